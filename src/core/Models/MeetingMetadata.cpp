@@ -5,6 +5,8 @@
 #include "core/json/ISO8601Date.h"
 #include "core/json/JSONReading.h"
 
+#include <algorithm>
+
 namespace lumivane {
 namespace {
 
@@ -127,6 +129,20 @@ std::map<std::string, std::string> MeetingMetadata::unrecognizedValues() const {
 
 std::string MeetingMetadata::configurationLabel(std::string_view templateDisplayName) const {
     return displayName(captureMode) + " \xC2\xB7 " + std::string(templateDisplayName);
+}
+
+std::optional<double> MeetingMetadata::recordedDuration() const {
+    if (totalDurationSeconds) return totalDurationSeconds;
+    if (!endedAt) return std::nullopt;
+    return std::max(0.0, *endedAt - startedAt);
+}
+
+double MeetingMetadata::recordedSecondsBeforeResume(std::optional<double> mainAudioDuration,
+                                                    std::int64_t transcriptEndMilliseconds) const {
+    if (totalDurationSeconds) return *totalDurationSeconds;
+    if (mainAudioDuration && *mainAudioDuration > 0) return *mainAudioDuration;
+    if (!endedAt) return static_cast<double>(std::max<std::int64_t>(0, transcriptEndMilliseconds)) / 1000.0;
+    return std::max(0.0, *endedAt - startedAt);
 }
 
 nlohmann::json MeetingMetadata::toJSON() const {
