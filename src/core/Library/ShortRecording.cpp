@@ -1,6 +1,8 @@
 #include "core/Library/ShortRecording.h"
 
 #include "core/Localization/Localization.h"
+#include "core/Transcription/TranscriptNonSpeech.h"
+#include "core/base/Text.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -23,12 +25,17 @@ long long ShortRecording::wordCount(std::string_view text) {
     return count;
 }
 
-long long ShortRecording::wordCount(const std::vector<TranscriptSegment>& segments, const SpeechOnlyFilter& speechOnly) {
-    const auto speech = speechOnly ? speechOnly(segments) : segments;
+long long ShortRecording::wordCount(const std::vector<TranscriptSegment>& segments) {
     std::string joined;
-    for (std::size_t i = 0; i < speech.size(); ++i) {
-        if (i > 0) joined += ' ';
-        joined += speech[i].text;
+    bool first = true;
+    for (const auto& segment : segments) {
+        // The speech of a line: its text without non-speech labels; a line of labels only drops out.
+        const auto stripped = TranscriptNonSpeech::strip(segment.text);
+        const auto speech = stripped == segment.text ? stripped : trimmedWhitespaceAndNewlines(stripped);
+        if (speech.empty()) continue;
+        if (!first) joined += ' ';
+        first = false;
+        joined += speech;
     }
     return wordCount(joined);
 }
@@ -52,17 +59,15 @@ std::optional<double> ShortRecordingGate::audioSeconds(std::optional<double> mea
 }
 
 bool ShortRecordingGate::isVeryShortAtStop(std::optional<double> audioSeconds,
-                                           const std::optional<std::vector<TranscriptSegment>>& liveSegments,
-                                           const SpeechOnlyFilter& speechOnly) {
+                                           const std::optional<std::vector<TranscriptSegment>>& liveSegments) {
     if (audioSeconds && *audioSeconds < ShortRecording::minimumSeconds) return true;
-    return liveSegments && ShortRecording::wordCount(*liveSegments, speechOnly) < ShortRecording::minimumWords;
+    return liveSegments && ShortRecording::wordCount(*liveSegments) < ShortRecording::minimumWords;
 }
 
 ShortRecordingGate::Verdict ShortRecordingGate::verdict(const MeetingMetadata& meeting, const std::vector<TranscriptSegment>& transcript,
-                                                        std::optional<double> audioSeconds, bool exempt,
-                                                        const SpeechOnlyFilter& speechOnly) {
+                                                        std::optional<double> audioSeconds, bool exempt) {
     if (exempt || !ShortRecording::applies(meeting)) return Verdict::notAsked();
-    const auto words = ShortRecording::wordCount(transcript, speechOnly);
+    const auto words = ShortRecording::wordCount(transcript);
     if ((audioSeconds && *audioSeconds < ShortRecording::minimumSeconds) || words < ShortRecording::minimumWords) {
         return Verdict::hold(words);
     }

@@ -11,10 +11,6 @@
 
 namespace lumivane {
 
-// Removes non-speech labels from transcript lines and drops lines left empty; the transcription
-// module provides it (TranscriptNonSpeech::speechOnly).
-using SpeechOnlyFilter = std::function<std::vector<TranscriptSegment>(const std::vector<TranscriptSegment>&)>;
-
 // The rule that holds a very short recording (under 30 s of audio or under 8 words) until the user
 // keeps it, instead of writing a note.
 struct ShortRecording {
@@ -23,7 +19,8 @@ struct ShortRecording {
 
     // Unicode word segmentation; white space and punctuation are not words.
     static long long wordCount(std::string_view text);
-    static long long wordCount(const std::vector<TranscriptSegment>& segments, const SpeechOnlyFilter& speechOnly);
+    // Spoken words only: non-speech labels ("[music]") are left out.
+    static long long wordCount(const std::vector<TranscriptSegment>& segments);
     static bool isVeryShort(std::optional<double> audioSeconds, std::optional<long long> words);
     static bool applies(const MeetingMetadata& meeting);
     static bool isWaitingForKeep(const MeetingMetadata& meeting);
@@ -42,10 +39,9 @@ struct ShortRecordingGate {
     };
 
     static std::optional<double> audioSeconds(std::optional<double> measured, const MeetingMetadata& metadata);
-    static bool isVeryShortAtStop(std::optional<double> audioSeconds, const std::optional<std::vector<TranscriptSegment>>& liveSegments,
-                                  const SpeechOnlyFilter& speechOnly);
+    static bool isVeryShortAtStop(std::optional<double> audioSeconds, const std::optional<std::vector<TranscriptSegment>>& liveSegments);
     static Verdict verdict(const MeetingMetadata& meeting, const std::vector<TranscriptSegment>& transcript,
-                           std::optional<double> audioSeconds, bool exempt, const SpeechOnlyFilter& speechOnly);
+                           std::optional<double> audioSeconds, bool exempt);
     static MeetingMetadata held(const MeetingMetadata& meeting, const MeetingMetadata& latest);
     static std::optional<MeetingMetadata> keeping(const MeetingMetadata& meeting, const Uuid& meetingID);
     static bool mayDiscard(const MeetingMetadata& meeting, const Uuid& meetingID);

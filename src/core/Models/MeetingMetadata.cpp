@@ -1,6 +1,7 @@
 #include "core/Models/MeetingMetadata.h"
 
 #include "core/Localization/Localization.h"
+#include "core/Processing/MeetingTitle.h"
 #include "core/base/Text.h"
 #include "core/json/ISO8601Date.h"
 #include "core/json/JSONReading.h"
@@ -16,13 +17,6 @@ std::optional<E> matchRaw(const std::array<E, N>& all, std::string_view raw) {
         if (rawValue(value) == raw) return value;
     }
     return std::nullopt;
-}
-
-// The titles the system makes up itself; the titles module owns the full rule set.
-bool isAutomaticTitle(std::string_view title) {
-    const auto text = lowercased(trimmedWhitespaceAndNewlines(title));
-    return text.empty() || text == "untitled" || text == "untitled meeting" || text == "meeting" ||
-           text.rfind("meeting \xC2\xB7 ", 0) == 0;
 }
 
 std::string requiredString(const JSONObjectReader& reader, std::string_view key) { return reader.string(key); }
@@ -112,11 +106,11 @@ std::optional<std::string> MeetingMetadata::cleanLanguage(const std::optional<st
     return trimmed;
 }
 
-bool MeetingMetadata::hasAutomaticTitle() const { return !titleIsUserOwned && isAutomaticTitle(title); }
+bool MeetingMetadata::hasAutomaticTitle() const { return !titleIsUserOwned && MeetingTitle::isAutomatic(title); }
 
 bool MeetingMetadata::canTakeAITitle() const {
     if (titleIsUserOwned) return false;
-    return titleIsGuess || isAutomaticTitle(title);
+    return titleIsGuess || MeetingTitle::isAutomatic(title);
 }
 
 std::map<std::string, std::string> MeetingMetadata::unrecognizedValues() const {

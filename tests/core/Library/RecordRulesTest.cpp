@@ -131,29 +131,22 @@ std::vector<TranscriptSegment> lines(std::initializer_list<const char*> texts) {
 
 TEST(ShortRecording, HoldsOnlyShortRecordingsThatTheRuleCovers) {
     using V = ShortRecordingGate::Verdict;
-    const SpeechOnlyFilter dropLabels = [](const std::vector<TranscriptSegment>& segments) {
-        std::vector<TranscriptSegment> kept;
-        for (const auto& s : segments) {
-            if (s.text != "[music]") kept.push_back(s);
-        }
-        return kept;
-    };
     const auto eight = lines({"one two three four,", "five six seven eight."});
     const auto meeting = recording();
-    EXPECT_EQ(ShortRecording::wordCount(eight, dropLabels), 8);
-    EXPECT_EQ(ShortRecording::wordCount(lines({"[music]", "[music]"}), dropLabels), 0);
-    EXPECT_EQ(ShortRecordingGate::verdict(meeting, eight, std::nullopt, false, dropLabels), V::writeNote());
-    EXPECT_EQ(ShortRecordingGate::verdict(meeting, eight, 30.0, false, dropLabels), V::writeNote());
-    EXPECT_EQ(ShortRecordingGate::verdict(meeting, eight, 29.999, false, dropLabels), V::hold(8));
-    EXPECT_EQ(ShortRecordingGate::verdict(meeting, lines({"one two three"}), std::nullopt, false, dropLabels), V::hold(3));
-    EXPECT_EQ(ShortRecordingGate::verdict(meeting, {}, 45.0, false, dropLabels), V::hold(0));
-    EXPECT_EQ(ShortRecordingGate::verdict(meeting, {}, 2.0, true, dropLabels), V::notAsked());
+    EXPECT_EQ(ShortRecording::wordCount(eight), 8);
+    EXPECT_EQ(ShortRecording::wordCount(lines({"[music]", "[music]"})), 0);
+    EXPECT_EQ(ShortRecordingGate::verdict(meeting, eight, std::nullopt, false), V::writeNote());
+    EXPECT_EQ(ShortRecordingGate::verdict(meeting, eight, 30.0, false), V::writeNote());
+    EXPECT_EQ(ShortRecordingGate::verdict(meeting, eight, 29.999, false), V::hold(8));
+    EXPECT_EQ(ShortRecordingGate::verdict(meeting, lines({"one two three"}), std::nullopt, false), V::hold(3));
+    EXPECT_EQ(ShortRecordingGate::verdict(meeting, {}, 45.0, false), V::hold(0));
+    EXPECT_EQ(ShortRecordingGate::verdict(meeting, {}, 2.0, true), V::notAsked());
     auto resumed = meeting;
     resumed.resumedAt = std::vector<Instant>{meeting.startedAt};
-    EXPECT_EQ(ShortRecordingGate::verdict(resumed, {}, 2.0, false, dropLabels), V::notAsked());
+    EXPECT_EQ(ShortRecordingGate::verdict(resumed, {}, 2.0, false), V::notAsked());
 
-    EXPECT_FALSE(ShortRecordingGate::isVeryShortAtStop(std::nullopt, std::nullopt, dropLabels));
-    EXPECT_TRUE(ShortRecordingGate::isVeryShortAtStop(12.0, std::nullopt, dropLabels));
+    EXPECT_FALSE(ShortRecordingGate::isVeryShortAtStop(std::nullopt, std::nullopt));
+    EXPECT_TRUE(ShortRecordingGate::isVeryShortAtStop(12.0, std::nullopt));
 
     auto latest = meeting;
     latest.title = "Budget";
