@@ -42,10 +42,10 @@ TEST(LumivaneStorageError, MessagesReadAsTheUserSeesThem) {
 TEST(MeetingSearchDocument, RawValuesAreExactAndCaseSensitive) {
     for (auto document : {MeetingSearchDocument::transcript, MeetingSearchDocument::rawNote,
                           MeetingSearchDocument::enhancedNote}) {
-        EXPECT_EQ(meetingSearchDocumentFromRaw(rawValue(document)), document);
+        EXPECT_EQ(fromRaw<MeetingSearchDocument>(rawValue(document)), document);
     }
-    EXPECT_FALSE(meetingSearchDocumentFromRaw("Transcript"));
-    EXPECT_FALSE(meetingSearchDocumentFromRaw(""));
+    EXPECT_FALSE(fromRaw<MeetingSearchDocument>("Transcript"));
+    EXPECT_FALSE(fromRaw<MeetingSearchDocument>(""));
 }
 
 TEST(MeetingSearchResult, AnAbsentTimestampDiffersFromZero) {
