@@ -57,6 +57,19 @@ protected:
         return meetingID;
     }
 
+    // A meeting record with the eight fields the index keeps.
+    static MeetingMetadata meeting(double startedAt, std::string title = "Meeting") {
+        return MeetingMetadata(Uuid::random(), std::move(title), Instant::fromSecondsSince1970(startedAt),
+                               std::nullopt, MeetingStatus::ready, "general", MeetingCaptureMode::conversation);
+    }
+
+    // A meeting stored through the database, so its words are accepted.
+    Uuid storedMeeting(double startedAt = 1000) {
+        const MeetingMetadata record = meeting(startedAt);
+        database->upsertMeeting(record);
+        return record.id;
+    }
+
     std::set<std::string> schemaNames(const std::string& type) {
         std::set<std::string> names;
         side->withStatement("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'",
