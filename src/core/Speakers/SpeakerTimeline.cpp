@@ -1,6 +1,7 @@
 #include "core/Speakers/SpeakerTimeline.h"
 
-#include "core/Speakers/SpeakerText.h"
+#include "core/json/JSONReading.h"
+#include "core/text/UnicodeText.h"
 
 #include <algorithm>
 #include <set>
@@ -13,30 +14,6 @@ void sortByStart(std::vector<SpeakerSpan>& spans) {
     std::stable_sort(spans.begin(), spans.end(), [](const SpeakerSpan& a, const SpeakerSpan& b) {
         return a.startMilliseconds < b.startMilliseconds;
     });
-}
-
-const nlohmann::json& member(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) throw SpeakerTimelineDecodingError("Expected an object.");
-    const auto found = object.find(key);
-    if (found == object.end()) throw SpeakerTimelineDecodingError(std::string("Missing key \"") + key + "\".");
-    return *found;
-}
-
-std::int64_t integer(const nlohmann::json& object, const char* key) {
-    const auto& value = member(object, key);
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
-            throw SpeakerTimelineDecodingError(std::string("\"") + key + "\" is out of range.");
-        }
-        return value.get<std::int64_t>();
-    }
-    throw SpeakerTimelineDecodingError(std::string("\"") + key + "\" is not an integer.");
-}
-
-std::string text(const nlohmann::json& object, const char* key) {
-    const auto& value = member(object, key);
-    if (!value.is_string()) throw SpeakerTimelineDecodingError(std::string("\"") + key + "\" is not text.");
-    return value.get<std::string>();
 }
 
 } // namespace
@@ -62,12 +39,13 @@ nlohmann::json toJson(const SpeakerSpan& span) {
             {"app", span.app}};
 }
 
-SpeakerSpan speakerSpanFromJson(const nlohmann::json& json) {
+SpeakerSpan speakerSpanFromJson(const nlohmann::json& json, const std::string& path) {
+    const JSONObjectReader reader(json, path);
     SpeakerSpan span;
-    span.startMilliseconds = integer(json, "startMilliseconds");
-    span.endMilliseconds = integer(json, "endMilliseconds");
-    span.name = text(json, "name");
-    span.app = text(json, "app");
+    span.startMilliseconds = reader.integer("startMilliseconds");
+    span.endMilliseconds = reader.integer("endMilliseconds");
+    span.name = reader.string("name");
+    span.app = reader.string("app");
     return span;
 }
 
@@ -78,16 +56,17 @@ nlohmann::json SpeakerTimeline::toJson() const {
 }
 
 SpeakerTimeline SpeakerTimeline::fromJson(const nlohmann::json& json) {
+    const JSONObjectReader reader(json);
     SpeakerTimeline timeline;
-    const std::int64_t version = integer(json, "version");
-    if (version < INT32_MIN || version > INT32_MAX) throw SpeakerTimelineDecodingError("\"version\" is out of range.");
+    const std::int64_t version = reader.integer("version");
+    if (version < INT32_MIN || version > INT32_MAX) reader.fail("version", "is out of range");
     timeline.version = static_cast<int>(version);
-    const auto id = Uuid::parse(text(json, "meetingID"));
-    if (!id) throw SpeakerTimelineDecodingError("\"meetingID\" is not an identifier.");
-    timeline.meetingID = *id;
-    const auto& list = member(json, "spans");
-    if (!list.is_array()) throw SpeakerTimelineDecodingError("\"spans\" is not a list.");
-    for (const auto& span : list) timeline.spans.push_back(speakerSpanFromJson(span));
+    timeline.meetingID = reader.uuid("meetingID");
+    const nlohmann::json* list = reader.find("spans");
+    if (list == nullptr || !list->is_array()) reader.fail("spans", "is not a list");
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        timeline.spans.push_back(speakerSpanFromJson((*list)[i], reader.pathOf("spans") + "[" + std::to_string(i) + "]"));
+    }
     return timeline;
 }
 
@@ -103,7 +82,7 @@ void SpeakerTimelineBuilder::record(std::int64_t t, const std::vector<ObservedSp
     std::set<std::string> active;
     for (const auto& speaker : speakers) {
         if (speaker.isSelf) continue;
-        std::string name = speaker_text::trimWhitespace(speaker.name);
+        std::string name = text::trimmed(speaker.name);
         if (!name.empty()) active.insert(std::move(name));
     }
     for (auto it = open_.begin(); it != open_.end();) {

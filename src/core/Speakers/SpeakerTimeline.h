@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,12 +39,6 @@ struct SpeakerSpan {
     bool operator==(const SpeakerSpan&) const = default;
 };
 
-// A JSON document that is not a speaker timeline (a key missing or of the wrong type).
-class SpeakerTimelineDecodingError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The spans of one meeting, stored as "speaker-timeline.json".
 struct SpeakerTimeline {
     static constexpr int currentVersion = 1;
@@ -62,14 +55,14 @@ struct SpeakerTimeline {
     SpeakerTimeline appending(const std::vector<SpeakerSpan>& more) const;
 
     nlohmann::json toJson() const;
-    // Keeps the file's span order and values as they are. Throws SpeakerTimelineDecodingError.
+    // Keeps the file's span order and values as they are. Throws JSONDecodingError.
     static SpeakerTimeline fromJson(const nlohmann::json& json);
 
     bool operator==(const SpeakerTimeline&) const = default;
 };
 
 nlohmann::json toJson(const SpeakerSpan& span);
-SpeakerSpan speakerSpanFromJson(const nlohmann::json& json);
+SpeakerSpan speakerSpanFromJson(const nlohmann::json& json, const std::string& path = {});
 
 // Turns a stream of samples into spans of one named participant each.
 class SpeakerTimelineBuilder {

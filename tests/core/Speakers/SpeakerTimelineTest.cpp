@@ -1,5 +1,5 @@
-#include "core/Speakers/SpeakerText.h"
 #include "core/Speakers/SpeakerTimeline.h"
+#include "core/json/JSONReading.h"
 
 #include <gtest/gtest.h>
 
@@ -97,21 +97,8 @@ TEST(SpeakerTimeline, JsonRoundTripKeepsFileOrderAndRequiresEveryKey) {
              R"({"version": 1, "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
                  "spans": [{"startMilliseconds": 0.5, "endMilliseconds": 1, "name": "A", "app": "Z"}]})",
              R"([])"}) {
-        EXPECT_THROW(SpeakerTimeline::fromJson(nlohmann::json::parse(broken)), SpeakerTimelineDecodingError) << broken;
+        EXPECT_THROW(SpeakerTimeline::fromJson(nlohmann::json::parse(broken)), JSONDecodingError) << broken;
     }
-}
-
-TEST(SpeakerText, UnicodeWhiteSpaceLettersAndCharacters) {
-    using namespace speaker_text;
-    EXPECT_EQ(trimWhitespace("\u3000 Ana\u00A0María \n"), "Ana\u00A0María");
-    EXPECT_EQ(collapseWhitespace("  Chair \n  Person  "), "Chair Person");
-    EXPECT_EQ(splitOnWhitespace("").size(), 0u);
-    EXPECT_TRUE(containsLetterOrNumber("٣"));
-    EXPECT_FALSE(containsLetterOrNumber("*-*."));
-    EXPECT_EQ(lowercased("ÅNGSTRÖM İ"), "ångström i̇");
-    EXPECT_EQ(characterCount("e\u0301👍🏽a"), 3u);
-    EXPECT_EQ(prefixCharacters("e\u0301👍🏽a", 2), "e\u0301👍🏽");
-    EXPECT_EQ(prefixCharacters("ab", 5), "ab");
 }
 
 } // namespace
