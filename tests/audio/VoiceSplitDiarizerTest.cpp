@@ -1,5 +1,6 @@
 #include "audio/FFmpegError.h"
 #include "audio/VoiceSplitDiarizer.h"
+#include "core/concurrency/SystemClock.h"
 
 #include "WaveFixtures.h"
 #include "support/ChildProcess.h"
@@ -190,7 +191,7 @@ TEST(VoiceSplitDiarizerTest, TellsTwoSynthesisedVoicesApart) {
     join.push_back((folder / "call.wav").string());
     run(join);
 
-    const auto turns = VoiceSplitDiarizer().diarize(folder / "call.wav");
+    const auto turns = VoiceSplitDiarizer().diarize(folder / "call.wav", RunContext(SystemClock::shared()));
     ASSERT_FALSE(turns.empty());
     EXPECT_EQ(turns.front().startMilliseconds, 0);
     EXPECT_EQ(turns.front().cluster, 0); // voice 0 is the voice of the earliest window
@@ -214,7 +215,7 @@ TEST(VoiceSplitDiarizerTest, TellsTwoSynthesisedVoicesApart) {
 TEST(VoiceSplitDiarizerTest, UnreadableFilesFailWithTheDecodersError) {
     TestEnvironment environment;
     writeBytes(environment.root() / "x.wav", "not audio");
-    EXPECT_THROW(VoiceSplitDiarizer().diarize(environment.root() / "x.wav"), FFmpegError);
+    EXPECT_THROW(VoiceSplitDiarizer().diarize(environment.root() / "x.wav", RunContext(SystemClock::shared())), FFmpegError);
 }
 
 } // namespace
