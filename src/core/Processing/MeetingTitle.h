@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumivane {
+
+// Rules about a meeting's title: which titles the program made up, whether a proposed title is fit to
+// show, and a title guessed from transcript text without a model.
+namespace MeetingTitle {
+
+inline constexpr std::size_t maximumTitleInputCharacters = 3000;
+
+// A placeholder the program made up ("Untitled", "Meeting · 3 Dec").
+bool isAutomatic(std::string_view title);
+// A title a rewritten note may replace.
+bool isRewriteable(std::string_view title);
+// A title that only names the user's marked moments.
+bool isMarkTitle(std::string_view title);
+// The cleaned candidate, or nothing when it is not fit to be a title.
+std::optional<std::string> usable(const std::optional<std::string>& candidate);
+std::string applying(const std::optional<std::string>& candidate, std::string_view current);
+std::string applyingRewrite(const std::optional<std::string>& candidate, std::string_view current);
+// A title from the most salient phrases of a transcript; nothing for blank text.
+std::optional<std::string> heuristic(std::string_view transcriptText);
+
+} // namespace MeetingTitle
+} // namespace lumivane

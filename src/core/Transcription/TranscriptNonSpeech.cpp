@@ -1,0 +1,81 @@
+#include "core/Transcription/TranscriptNonSpeech.h"
+
+#include "core/text/UnicodeText.h"
+
+#include <array>
+
+namespace lumivane::TranscriptNonSpeech {
+
+const std::unordered_set<std::string>& labels() {
+    static const std::unordered_set<std::string> set = {
+        "blank audio", "silence", "no speech", "no audio", "pause", "music", "music playing",
+        "background music", "soft music", "upbeat music", "gentle music", "dramatic music",
+        "instrumental music", "noise", "background noise", "static", "sound", "sounds", "sound effect", "beep",
+        "beeping", "buzzing", "clicking", "typing", "keyboard clicking", "wind", "footsteps", "phone ringing",
+        "ringing", "bell", "door closes", "whistling", "inaudible", "unintelligible", "indistinct",
+        "indistinct chatter", "crosstalk", "mumbling", "mumbles", "speaking foreign language",
+        "speaking in foreign language", "foreign language", "laughter", "laughs", "laughing", "chuckles",
+        "chuckling", "applause", "clapping", "cough", "coughs", "coughing", "sigh", "sighs", "sighing",
+        "breathing", "clears throat", "throat clearing", "sniffs"};
+    return set;
+}
+
+bool isLabel(std::string_view inner) {
+    auto text = text::lowercased(inner);
+    text = text::replacingAll(text, "_", " ");
+    text = text::replacingAll(text, "-", " ");
+    text = text::trimmed(text);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    const auto words = text::splitOnWhitespace(text);
+    if (words.empty()) return false;
+    return labels().count(text::joined(words, " ")) > 0;
+}
+
+std::string tidiedAfterRemoval(std::string_view input) {
+    auto text = text::joined(text::splitOnWhitespace(input), " ");
+    static constexpr std::array<std::string_view, 6> marks = {",", ".", "!", "?", ";", ":"};
+    for (auto mark : marks) text = text::replacingAll(text, std::string(" ") + std::string(mark), mark);
+    std::size_t start = 0;
+    while (start < text.size() &&
+           (text[start] == ',' || text[start] == ';' || text[start] == ':' || text[start] == ' '))
+        ++start;
+    return text.substr(start);
+}
+
+std::string strip(std::string_view input) {
+    if (input.empty()) return std::string(input);
+    const auto chars = text::toUtf32(input);
+    std::u32string output;
+    bool removed = false;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        const char32_t c = chars[i];
+        if (c != U'[' && c != U'(') {
+            output.push_back(c);
+            ++i;
+            continue;
+        }
+        const char32_t closer = c == U'[' ? U']' : U')';
+        std::size_t j = i + 1;
+        while (j < chars.size() && chars[j] != closer && chars[j] != U'[' && chars[j] != U'(') ++j;
+        if (j >= chars.size() || chars[j] != closer) {
+            output.push_back(c);
+            ++i;
+            continue;
+        }
+        if (isLabel(text::toUtf8(std::u32string_view(chars).substr(i + 1, j - i - 1)))) {
+            output.push_back(U' ');
+            removed = true;
+            i = j + 1;
+        } else {
+            output.push_back(c);
+            ++i;
+        }
+    }
+    if (!removed) return std::string(input);
+    auto tidy = tidiedAfterRemoval(text::toUtf8(output));
+    if (!text::containsLetterOrNumber(tidy)) return {};
+    return tidy;
+}
+
+} // namespace lumivane::TranscriptNonSpeech

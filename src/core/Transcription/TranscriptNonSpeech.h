@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace lumivane {
+
+// Non-speech labels in brackets ("[BLANK_AUDIO]", "(applause)"): the system's common view of what
+// was said leaves them out wherever transcript text is shown, searched, counted or sent to a writer.
+namespace TranscriptNonSpeech {
+
+// The whole vocabulary of labels, lower case.
+const std::unordered_set<std::string>& labels();
+
+// The text with whole-label bracket spans removed and the rest tidied; the same text, untouched,
+// when nothing was removed; empty when nothing but labels and punctuation was there.
+std::string strip(std::string_view text);
+
+// True when the text between a pair of brackets is one whole label.
+bool isLabel(std::string_view inner);
+
+// Collapses blanks, pulls punctuation back onto its word and drops leading separators.
+std::string tidiedAfterRemoval(std::string_view text);
+
+} // namespace TranscriptNonSpeech
+} // namespace lumivane

@@ -1,0 +1,12 @@
+#include "no_audio/NoAudioRule.h"
+
+#include <cmath>
+
+namespace lumivane {
+
+double NoAudioRule::clamp(double level) {
+    if (!std::isfinite(level) || level < floorDecibels) return floorDecibels;
+    return level;
+}
+
+} // namespace lumivane
