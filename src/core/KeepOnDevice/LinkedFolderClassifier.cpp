@@ -1,6 +1,7 @@
 #include "core/KeepOnDevice/LinkedFolderClassifier.h"
 
-#include "core/localization/Localized.h"
+#include "core/Localization/Localization.h"
+#include "core/Localization/LocalizedFormat.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -114,9 +115,9 @@ std::optional<std::string> CloudLocation::providerName() const {
 
 std::string CloudLocation::becausePhrase() const {
     if (const auto* provider = std::get_if<Provider>(&kind))
-        return localizedFormat("because this folder syncs to %@.", {provider->name});
-    if (std::holds_alternative<NetworkDrive>(kind)) return localized("because this folder is on a network drive.");
-    return localized("because this folder syncs to the cloud.");
+        return LFormat("because this folder syncs to %@.", {provider->name});
+    if (std::holds_alternative<NetworkDrive>(kind)) return L("because this folder is on a network drive.");
+    return L("because this folder syncs to the cloud.");
 }
 
 LinkedFolderClassifier LinkedFolderClassifier::forCurrentUser() {

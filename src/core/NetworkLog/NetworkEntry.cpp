@@ -1,7 +1,9 @@
 #include "core/NetworkLog/NetworkEntry.h"
 
 #include "core/base/InternetDate.h"
-#include "core/localization/Localized.h"
+#include "core/json/ISO8601Date.h"
+#include "core/Localization/Localization.h"
+#include "core/Localization/LocalizedFormat.h"
 
 #include <cmath>
 #include <cstdio>
@@ -80,7 +82,7 @@ std::optional<NetworkFeature> network_feature::fromRaw(std::string_view raw) {
 }
 
 std::string network_feature::title(NetworkFeature feature) {
-    return localized(row(feature).title);
+    return L(row(feature).title);
 }
 
 std::string_view network_feature::exportTitle(NetworkFeature feature) {
@@ -153,7 +155,7 @@ bool NetworkEntry::leftThisMac() const {
 nlohmann::json NetworkEntry::toJSON() const {
     nlohmann::json object = nlohmann::json::object();
     object["id"] = id.uuidString();
-    object["date"] = formatInternetDate(date);
+    object["date"] = ISO8601Date::format(date);
     object["feature"] = std::string(network_feature::rawValue(feature));
     object["host"] = host;
     if (sent) object["sent"] = *sent;

@@ -1,6 +1,6 @@
 #include "core/NetworkLog/NetworkLogCSV.h"
 
-#include "core/base/InternetDate.h"
+#include "core/json/ISO8601Date.h"
 
 #include <sys/stat.h>
 
@@ -47,7 +47,7 @@ std::string NetworkLogCSV::make(const std::vector<NetworkEntry>& entries) {
             meetings += id.uuidString();
         }
         const std::string fields[] = {
-            formatInternetDate(entry.date),
+            ISO8601Date::format(entry.date),
             std::string(network_feature::exportTitle(entry.feature)),
             entry.host,
             entry.sent ? std::to_string(*entry.sent) : std::string(),

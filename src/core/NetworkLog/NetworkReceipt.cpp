@@ -1,6 +1,7 @@
 #include "core/NetworkLog/NetworkReceipt.h"
 
-#include "core/localization/Localized.h"
+#include "core/Localization/Localization.h"
+#include "core/Localization/LocalizedFormat.h"
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ struct Group {
 std::string purposePhrase(NetworkPurpose purpose) {
     switch (purpose) {
     case NetworkPurpose::note: return "improve the note";
-    case NetworkPurpose::title: return localized("suggest a title");
+    case NetworkPurpose::title: return L("suggest a title");
     case NetworkPurpose::tidy: return "tidy a note";
     case NetworkPurpose::transcript: return "polish the transcript";
     case NetworkPurpose::ask: return "answer a question";
@@ -36,12 +37,12 @@ std::string aiLead(const Group& group) {
             purpose != NetworkPurpose::crashReport)
             purposes.push_back(purpose);
     if (purposes.size() == 1 && purposes[0] == NetworkPurpose::note)
-        return localizedFormat("The note was improved with %@", {owner});
+        return LFormat("The note was improved with %@", {owner});
     owner[0] = 'Y';
-    if (purposes.empty()) return localizedFormat("%@ was used", {owner});
+    if (purposes.empty()) return LFormat("%@ was used", {owner});
     std::vector<std::string> phrases;
     for (const auto purpose : purposes) phrases.push_back(purposePhrase(purpose));
-    return localizedFormat("%@ was used to %@", {owner, joinedAsList(phrases)});
+    return LFormat("%@ was used to %@", {owner, joinedAsList(phrases)});
 }
 
 std::string groupLine(const Group& group) {
@@ -49,17 +50,17 @@ std::string groupLine(const Group& group) {
     if (!group.unmeasured) amount = NetworkBytes::text(group.sent);
     else if (group.sent != 0) amount = "at least " + NetworkBytes::text(group.sent);
     else amount = "an unmeasured amount";
-    const std::string base = localizedFormat("%@ sent to %@", {amount, group.host});
+    const std::string base = LFormat("%@ sent to %@", {amount, group.host});
     switch (group.feature) {
     case NetworkFeature::aiKey: return aiLead(group) + ": " + base;
-    case NetworkFeature::sync: return localizedFormat("Your other devices were kept in step: %@", {base});
-    case NetworkFeature::shareLink: return localizedFormat("A share link was made or changed: %@", {base});
-    case NetworkFeature::feedback: return localizedFormat("A message was sent to Lumivane: %@", {base});
-    case NetworkFeature::webhook: return localizedFormat("Your webhook was called: %@", {base});
+    case NetworkFeature::sync: return LFormat("Your other devices were kept in step: %@", {base});
+    case NetworkFeature::shareLink: return LFormat("A share link was made or changed: %@", {base});
+    case NetworkFeature::feedback: return LFormat("A message was sent to Lumivane: %@", {base});
+    case NetworkFeature::webhook: return LFormat("Your webhook was called: %@", {base});
     case NetworkFeature::cloudFolder:
-        if (group.host == NetworkLocationNames::networkDrive) return localized("A copy was saved on a network drive.");
-        return localizedFormat("A copy was saved in a folder that syncs to %@.", {group.host});
-    default: return localizedFormat("Something else went out: %@", {base});
+        if (group.host == NetworkLocationNames::networkDrive) return L("A copy was saved on a network drive.");
+        return LFormat("A copy was saved in a folder that syncs to %@.", {group.host});
+    default: return LFormat("Something else went out: %@", {base});
     }
 }
 
@@ -96,7 +97,7 @@ std::string NetworkLocationNames::name(const CloudLocation& location) {
 }
 
 const std::string& NetworkReceipt::nothingLeftLine() {
-    static const std::string line = localized("Lumivane sent nothing while this meeting was recorded and written.");
+    static const std::string line = L("Lumivane sent nothing while this meeting was recorded and written.");
     return line;
 }
 
@@ -142,7 +143,7 @@ std::optional<NetworkReceipt> NetworkReceipt::make(const Uuid& meetingID, Instan
 
     NetworkReceipt receipt;
     if (groups.empty()) {
-        receipt.lines.push_back(localized("Lumivane sent nothing about this meeting."));
+        receipt.lines.push_back(L("Lumivane sent nothing about this meeting."));
     } else {
         for (const auto& group : groups) receipt.lines.push_back(groupLine(group));
     }
@@ -153,8 +154,8 @@ std::optional<NetworkReceipt> NetworkReceipt::make(const Uuid& meetingID, Instan
             if (std::find(phrases.begin(), phrases.end(), phrase) == phrases.end()) phrases.push_back(phrase);
         }
         const std::string count =
-            localizedFormat("%lld other requests", {static_cast<long long>(background.size())});
-        receipt.lines.push_back(localizedFormat(
+            LFormat("%lld other requests", {static_cast<long long>(background.size())});
+        receipt.lines.push_back(LFormat(
             "Lumivane also made %@ in that time: %@. None of them carried this meeting.", {count, joinedAsList(phrases)}));
     }
     receipt.kind = groups.empty() ? Kind::nothingFromMeeting : Kind::sent;

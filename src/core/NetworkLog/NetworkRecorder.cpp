@@ -3,6 +3,7 @@
 #include "core/NetworkLog/NetworkReceipt.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/InternetDate.h"
+#include "core/json/ISO8601Date.h"
 #include "core/concurrency/SerialExecutor.h"
 
 #include <algorithm>
@@ -356,12 +357,12 @@ void NetworkRecorder::writeNow() {
         file = fileURL_;
         if (!file) return;
         snapshot["version"] = 1;
-        snapshot["coveredSince"] = formatInternetDate(coveredSince_);
+        snapshot["coveredSince"] = ISO8601Date::format(coveredSince_);
         auto entries = nlohmann::json::array();
         for (const auto& entry : entries_) entries.push_back(entry.toJSON());
         snapshot["entries"] = std::move(entries);
         auto ready = nlohmann::json::object();
-        for (const auto& [id, date] : readyAt_) ready[id.uuidString()] = formatInternetDate(date);
+        for (const auto& [id, date] : readyAt_) ready[id.uuidString()] = ISO8601Date::format(date);
         snapshot["readyAt"] = std::move(ready);
     }
     std::string bytes;

@@ -1,22 +1,11 @@
 #include "core/base/InternetDate.h"
 
-#include <cmath>
-#include <cstdio>
-#include <ctime>
+#include "core/json/ISO8601Date.h"
+
 
 namespace lumivane {
 
 namespace {
-
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-long long daysFromCivil(long long year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
-}
 
 bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& value) {
     if (at + count > text.size()) return false;
@@ -36,16 +25,6 @@ int daysInMonth(int year, int month) {
 }
 
 } // namespace
-
-std::string formatInternetDate(Instant instant) {
-    const auto seconds = static_cast<std::time_t>(std::floor(instant.secondsSince1970()));
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return buffer;
-}
 
 std::optional<Instant> parseInternetDate(std::string_view text, bool allowFraction) {
     int year, month, day, hour, minute, second;
@@ -89,7 +68,7 @@ std::optional<Instant> parseInternetDate(std::string_view text, bool allowFracti
         return std::nullopt;
     }
     if (at != text.size()) return std::nullopt;
-    const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const long long days = static_cast<long long>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
     const double seconds = static_cast<double>(days * 86400LL + hour * 3600LL + minute * 60LL + second - offset);
     return Instant::fromSecondsSince1970(seconds + fraction);
 }

@@ -2,6 +2,7 @@
 #include "core/NetworkLog/NetworkRecorder.h"
 
 #include "core/base/InternetDate.h"
+#include "core/json/ISO8601Date.h"
 #include "core/concurrency/FakeClock.h"
 #include "support/TestEnvironment.h"
 
@@ -176,10 +177,10 @@ TEST_F(NetworkLogFileTest, MergesStoredLogWithWhatWasRecordedSinceLaunch) {
     ManualTime time;
     const Uuid both = id(1), lower = id(2);
     testing::writeFile(file, R"({"version":2,"coveredSince":"2025-01-01T00:00:00Z","entries":[{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","date":")" +
-                                     formatInternetDate(time.now() - 60) +
+                                     ISO8601Date::format(time.now() - 60) +
                                      R"(","host":"old.example","feature":"sync","meetingIDs":[],"outcome":"answered"}],"readyAt":{")" +
-                                     both.uuidString() + R"(":")" + formatInternetDate(time.now() - 86400) + R"(",")" +
-                                     lower.lowercased() + R"(":")" + formatInternetDate(time.now() - 86400) +
+                                     both.uuidString() + R"(":")" + ISO8601Date::format(time.now() - 86400) + R"(",")" +
+                                     lower.lowercased() + R"(":")" + ISO8601Date::format(time.now() - 86400) +
                                      R"(","not-an-id":"2025-01-03T00:00:00Z"}})");
     auto recorder = NetworkRecorder::make(time.source());
     recorder->begin(NetworkFeature::updates, "new.example", 0);
