@@ -16,14 +16,6 @@ std::string describe(const CloudLocation& location, KeptMeetingNotSavedToCloudFo
            " " + L("Choose Save Them Here Too on the folder's page to allow it.");
 }
 
-KeptMeetingNotSavedToCloudFolder::KeptMeetingNotSavedToCloudFolder(Uuid meetingID, CloudLocation location,
-                                                                   Reason reason)
-    : std::runtime_error(describe(location, reason)),
-      meetingID_(meetingID),
-      location_(std::move(location)),
-      reason_(reason),
-      description_(what()) {}
-
 // The path with "." and ".." resolved and no trailing separator.
 std::string standardized(const std::filesystem::path& path) {
     auto normal = path.lexically_normal();
@@ -32,6 +24,14 @@ std::string standardized(const std::filesystem::path& path) {
 }
 
 } // namespace
+
+KeptMeetingNotSavedToCloudFolder::KeptMeetingNotSavedToCloudFolder(Uuid meetingID, CloudLocation location,
+                                                                   Reason reason)
+    : std::runtime_error(describe(location, reason)),
+      meetingID_(meetingID),
+      location_(std::move(location)),
+      reason_(reason),
+      description_(what()) {}
 
 bool LinkedFolderClearance::permits(const Uuid& meeting, const std::filesystem::path& folder) const {
     if (outbound.exit != OutboundExit::linkedFolder || !outbound.covers(meeting) || meetingID != meeting) return false;
