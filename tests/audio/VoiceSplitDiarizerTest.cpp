@@ -210,6 +210,11 @@ TEST(VoiceSplitDiarizerTest, TellsTwoSynthesisedVoicesApart) {
     ASSERT_FALSE(high.empty());
     for (const auto cluster : low) EXPECT_FALSE(high.count(cluster)) << cluster;
     for (std::size_t i = 1; i < turns.size(); ++i) EXPECT_GE(turns[i].startMilliseconds, turns[i - 1].endMilliseconds);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(VoiceSplitDiarizer().diarize(folder / "call.wav", RunContext(SystemClock::shared(), stop.get_token())),
+                 CancellationError);
 }
 
 TEST(VoiceSplitDiarizerTest, UnreadableFilesFailWithTheDecodersError) {
