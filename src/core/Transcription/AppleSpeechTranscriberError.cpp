@@ -10,11 +10,16 @@ namespace lumivane {
 std::string AppleSpeechTranscriberError::displayName(const std::string& localeIdentifier) {
     const icu::Locale locale(localeIdentifier.c_str());
     if (locale.isBogus() || std::string(locale.getLanguage()).empty()) return localeIdentifier;
+    // ICU echoes a language it has no name for; then the identifier itself reads best.
+    icu::UnicodeString languageName;
+    locale.getDisplayLanguage(icu::Locale::getDefault(), languageName);
+    std::string languageText;
+    languageName.toUTF8String(languageText);
+    if (languageText == locale.getLanguage()) return localeIdentifier;
     icu::UnicodeString name;
     locale.getDisplayName(icu::Locale::getDefault(), name);
     std::string text;
     name.toUTF8String(text);
-    // ICU echoes an unknown code back unchanged; then the identifier itself reads best.
     if (text.empty() || text == locale.getName() || text == localeIdentifier) return localeIdentifier;
     return text;
 }

@@ -69,6 +69,11 @@ std::vector<std::string> SpeechLocaleReservations::order() {
     return order_;
 }
 
+std::size_t SpeechLocaleReservations::waiterCount() {
+    std::lock_guard guard(lockMutex_);
+    return waiters_.size();
+}
+
 Uuid SpeechLocaleReservations::lock(std::stop_token stop) {
     throwIfCancelled(stop);
     const auto token = Uuid::random();

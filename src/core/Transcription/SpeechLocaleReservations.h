@@ -66,6 +66,9 @@ public:
     // The order in which reservations were first seen, oldest first (for tests and diagnostics).
     std::vector<std::string> order();
 
+    // Callers waiting for the lock now (for tests and diagnostics).
+    std::size_t waiterCount();
+
     // Seconds a waiter waits for the lock before it gives up.
     static constexpr double lockWaitSeconds = 30;
 
