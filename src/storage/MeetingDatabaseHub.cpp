@@ -300,4 +300,33 @@ std::int64_t MeetingDatabase::doneTodoCount(Instant from, Instant to) {
     });
 }
 
+void MeetingDatabase::replaceTodos(const std::vector<storage::TodoItemValues>& items, HubItemSource source,
+                                   const Uuid& meetingID) {
+    executor_.sync([&] {
+        if (!items.empty()) refuseProtectedWords(meetingID);
+        SQLiteConnection& connection = requireConnection();
+        storage::transaction(connection, [&] {
+            requireMeeting(meetingID, connection);
+            if (!items.empty()) requireWordsAccepted(meetingID);
+            storage::replaceTodoRows(items, source, meetingID, connection);
+        });
+        notifyHubItemsChanged();
+    });
+}
+
+void MeetingDatabase::replaceDoneTodos(const std::vector<storage::TodoItemValues>& items, HubItemSource source,
+                                       const Uuid& meetingID, Instant now) {
+    executor_.sync([&] {
+        // Ticked to-dos are a meeting's words as much as open ones.
+        if (!items.empty()) refuseProtectedWords(meetingID);
+        SQLiteConnection& connection = requireConnection();
+        storage::transaction(connection, [&] {
+            requireMeeting(meetingID, connection);
+            if (!items.empty()) requireWordsAccepted(meetingID);
+            storage::replaceDoneTodoRows(items, source, meetingID, now, connection);
+        });
+        notifyHubItemsChanged();
+    });
+}
+
 } // namespace lumivane

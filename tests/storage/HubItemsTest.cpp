@@ -20,16 +20,10 @@ TodoItemValues item(std::string text, std::optional<std::int64_t> seconds = std:
 class HubItemsTest : public IndexTest {
 protected:
     void ticked(const Uuid& id, std::vector<TodoItemValues> items, double now, HubItemSource source = HubItemSource::own) {
-        database->withConnection([&](SQLiteConnection& connection) {
-            storage::transaction(connection, [&] {
-                storage::replaceDoneTodoRows(items, source, id, at(now), connection);
-            });
-        });
+        database->replaceDoneTodos(items, source, id, at(now));
     }
     void open(const Uuid& id, std::vector<TodoItemValues> items, HubItemSource source) {
-        database->withConnection([&](SQLiteConnection& connection) {
-            storage::transaction(connection, [&] { storage::replaceTodoRows(items, source, id, connection); });
-        });
+        database->replaceTodos(items, source, id);
     }
     void decisions(const Uuid& id, std::vector<DecisionItemValues> items) {
         database->withConnection([&](SQLiteConnection& connection) {
@@ -178,6 +172,31 @@ TEST_F(HubItemsTest, AFailedInsertInTheMiddleLeavesThePreviousRows) {
     EXPECT_EQ(texts, (std::vector<std::string>{"one", "two"}));
 }
 
+TEST_F(HubItemsTest, AProtectedMeetingMayOnlyClearItsToDos) {
+    MeetingMetadata record = meeting(1);
+    database->upsertMeeting(record);
+    open(record.id, {item("old")}, HubItemSource::own);
+    ticked(record.id, {item("old tick")}, 5);
+    record.requirements = {"protected-text/1"};
+    database->upsertMeeting(record);
+    const std::string refusal = "This meeting's words are not indexed.";
+    EXPECT_EQ(storageErrorOf([&] { open(record.id, {item("new")}, HubItemSource::own); }).text(), refusal);
+    EXPECT_EQ(storageErrorOf([&] { ticked(record.id, {item("new tick")}, 6); }).text(), refusal);
+    EXPECT_EQ(database->openTodos({record.id}, std::nullopt, 0)[0].text, "old");
+    EXPECT_EQ(database->doneTodos({record.id})[0].row.text, "old tick");
+    open(record.id, {}, HubItemSource::own);
+    ticked(record.id, {}, 7);
+    EXPECT_EQ(database->openTodoCount({record.id}), 0);
+    EXPECT_TRUE(database->doneTodos({record.id}).empty());
+}
+
+TEST_F(HubItemsTest, WritesForAMissingMeetingFailAndChangeNothing) {
+    const Uuid missing = Uuid::random();
+    EXPECT_EQ(storageErrorOf([&] { open(missing, {}, HubItemSource::own); }).meetingID(), missing);
+    EXPECT_EQ(storageErrorOf([&] { ticked(missing, {}, 1); }).meetingID(), missing);
+    EXPECT_EQ(count("todo_sources_seen"), 0);
+}
+
 TEST_F(HubItemsTest, ObserversHearOfCommittedWrittenItemsOnlyAndOnTheDatabaseThread) {
     const Uuid id = storedMeeting();
     std::atomic<int> calls{0};
@@ -192,19 +211,24 @@ TEST_F(HubItemsTest, ObserversHearOfCommittedWrittenItemsOnlyAndOnTheDatabaseThr
     database->deleteEnhancedNotes(id);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(onCallerThread);
+    open(id, {item("a")}, HubItemSource::own);
+    ticked(id, {item("b")}, 9);
+    EXPECT_EQ(calls, 4);
+    EXPECT_ANY_THROW(open(Uuid::random(), {}, HubItemSource::own));
+    EXPECT_EQ(calls, 4);
 
     side->execute("CREATE TRIGGER refuse_marks BEFORE INSERT ON todo_sources_seen "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END; DELETE FROM todo_sources_seen;",
                   "arming a failure");
     EXPECT_EQ(storageErrorOf([&] { database->saveEnhancedNotes("# Kept", id, at(2)); }).context(),
               "marking the to-dos as indexed");
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 4);
     EXPECT_EQ(database->loadEnhancedNotes(id)->markdown, "# Kept"); // the note row stays
 
     database->removeHubItemsObserver(token);
     side->execute("DROP TRIGGER refuse_marks", "disarming");
     database->saveEnhancedNotes("# Again", id, at(3));
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 4);
 }
 
 } // namespace
