@@ -1,0 +1,40 @@
+#include "storage/DozuInputBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace lumivane {
+namespace {
+
+TEST(DozuInputBuilder, ShowsFinishedMeetingsThatAreNotWaitingForTheKeepDecision) {
+    MeetingMetadata meeting(Uuid::random(), "t", Instant(), std::nullopt, MeetingStatus::ready, "general",
+                            MeetingCaptureMode::conversation);
+    for (const auto& [status, shown] : {std::pair{MeetingStatus::recording, false}, std::pair{MeetingStatus::paused, false},
+                                        std::pair{MeetingStatus::captured, true}, std::pair{MeetingStatus::processing, true},
+                                        std::pair{MeetingStatus::ready, true}, std::pair{MeetingStatus::failed, true}}) {
+        meeting.status = status;
+        EXPECT_EQ(DozuInputBuilder::isShown(meeting), shown) << rawValue(status);
+    }
+    meeting.awaitingKeep = true;
+    EXPECT_FALSE(DozuInputBuilder::isShown(meeting));
+    meeting.awaitingKeep = false;
+    meeting.keepOnDevice = true;
+    EXPECT_TRUE(DozuInputBuilder::isShown(meeting));
+}
+
+TEST(DozuInputBuilder, LocalDaysFollowTheTimeZone) {
+    // 23:30 UTC on 31 March 2025.
+    const Instant lateEvening = Instant::fromSecondsSince1970(1743463800);
+    EXPECT_EQ(DozuInputBuilder::localDay(lateEvening, "UTC"), "2025-03-31");
+    EXPECT_EQ(DozuInputBuilder::localDay(lateEvening, "Etc/GMT-2"), "2025-04-01"); // two hours ahead
+    EXPECT_EQ(DozuInputBuilder::localDay(lateEvening, "America/New_York"), "2025-03-31");
+    EXPECT_EQ(DozuInputBuilder::localDay(Instant::fromSecondsSince1970(-1), "UTC"), "1969-12-31");
+    EXPECT_EQ(DozuInputBuilder::localDay(Instant::fromSecondsSince1970(-62135596800.0), "UTC"), "0001-01-01");
+}
+
+TEST(DozuInputBuilder, MillisecondsRoundDown) {
+    EXPECT_EQ(DozuInputBuilder::milliseconds(Instant::fromSecondsSince1970(1.0009)), 1000);
+    EXPECT_EQ(DozuInputBuilder::milliseconds(Instant::fromSecondsSince1970(-0.0001)), -1);
+}
+
+} // namespace
+} // namespace lumivane
