@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Hub/HubNoteItems.h"
 #include "core/Models/MeetingCalendarEvent.h"
 #include "core/Models/MeetingMetadata.h"
 #include "core/Models/RawNote.h"
@@ -34,8 +35,6 @@
 #include <vector>
 
 namespace lumivane {
-
-struct HubTodoItem;
 
 // The search index of the library: one SQLite file beside the meeting folders holding a searchable copy
 // of every meeting. The folders stay the source of truth; the index is fed from them.

@@ -2,6 +2,8 @@
 
 #include "storage/HubItemRows.h"
 
+#include "core/concurrency/FakeClock.h"
+
 #include <atomic>
 
 namespace lumivane::testing {
@@ -229,6 +231,56 @@ TEST_F(HubItemsTest, ObserversHearOfCommittedWrittenItemsOnlyAndOnTheDatabaseThr
     side->execute("DROP TRIGGER refuse_marks", "disarming");
     database->saveEnhancedNotes("# Again", id, at(3));
     EXPECT_EQ(calls, 4);
+}
+
+} // namespace
+} // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+TEST(WrittenNoteItems, SavingAWrittenNoteRederivesItsToDosTicksAndDecisions) {
+    TestEnvironment env;
+    FakeClock clock(Instant::fromSecondsSince1970(5000));
+    MeetingDatabase database(env.libraryRoot() / "lumivane.sqlite3", clock);
+    const MeetingMetadata record(Uuid::random(), "Sync", Instant::fromSecondsSince1970(10), std::nullopt,
+                                 MeetingStatus::ready, "general", MeetingCaptureMode::conversation);
+    database.upsertMeeting(record);
+    const std::string note = "# Summary\n\nWe met.\n\n## Action items\n\n- [ ] Send the deck (12:34)\n"
+                             "- [x] Book the room\n\n## Decisions\n\n- Ship on Friday\n";
+    database.saveEnhancedNotes(note, record.id, Instant::fromSecondsSince1970(20));
+    const auto open = database.openTodos({record.id}, std::nullopt, 0);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].source, HubItemSource::written);
+    EXPECT_EQ(open[0].text, "Send the deck (12:34)");
+    EXPECT_EQ(open[0].seconds, 754);
+    auto done = database.doneTodos({record.id});
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].row.text, "Book the room");
+    EXPECT_FALSE(done[0].doneAt); // first indexing: nobody knows when it was ticked
+    const auto decisions = database.latestDecisions({record.id}, 10);
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].text, "Ship on Friday");
+
+    clock.advance(std::chrono::seconds(60));
+    database.saveEnhancedNotes("## Action items\n\n- [x] Book the room\n- [x] Send the deck (12:34)\n", record.id,
+                               Instant::fromSecondsSince1970(30));
+    EXPECT_EQ(database.openTodoCount({record.id}), 0);
+    done = database.doneTodos({record.id});
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_FALSE(done[0].doneAt);
+    EXPECT_EQ(done[1].doneAt, Instant::fromSecondsSince1970(5060));
+    EXPECT_TRUE(database.latestDecisions({record.id}, 10).empty());
+}
+
+TEST_F(HubItemsTest, NoteReaderItemsAreStoredThroughThePublicWrites) {
+    const Uuid id = storedMeeting();
+    database->replaceTodos(std::vector<HubTodoItem>{{2, 3, "Call Ann", 42}}, HubItemSource::own, id);
+    const auto rows = database->openTodos({id}, std::nullopt, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (HubTodoRow{id, HubItemSource::own, 0, 2, 3, "Call Ann", 42}));
+    database->replaceDoneTodos(std::vector<HubTodoItem>{{0, 0, "Done", std::nullopt}}, HubItemSource::own, id, at(1));
+    EXPECT_EQ(database->doneTodos({id}).size(), 1u);
 }
 
 } // namespace
