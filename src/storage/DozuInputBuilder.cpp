@@ -1,6 +1,8 @@
 #include "storage/DozuInputBuilder.h"
 
+#include "core/Hub/HubNoteItems.h"
 #include "dozu_map/DozuMath.h"
+#include "storage/MeetingDatabase.h"
 #include "storage/StorageText.h"
 
 #include <unicode/gregocal.h>
@@ -39,5 +41,36 @@ std::string DozuInputBuilder::localDay(Instant instant, const std::string& timeZ
 }
 
 std::int64_t DozuInputBuilder::milliseconds(Instant instant) { return storage::flooredMilliseconds(instant); }
+
+DozuInput DozuInputBuilder::fillingTodosDone(DozuInput input, const std::string& month, MeetingDatabase& database) {
+    if (input.ticked) return input;
+    const std::string dayPrefix = month + "-";
+    for (DozuInput::Item& item : input.items) {
+        if (item.localDay.compare(0, dayPrefix.size(), dayPrefix) != 0) continue;
+        const auto id = Uuid::parse(item.id);
+        if (!id) continue;
+        std::int64_t written = 0;
+        std::int64_t own = 0;
+        try {
+            if (const auto notes = database.loadEnhancedNotes(*id)) {
+                written = static_cast<std::int64_t>(HubNoteItems::doneTodoCountInWrittenNote(notes->markdown));
+            }
+        } catch (...) {
+        }
+        try {
+            if (const auto lines = database.loadRawNotes(*id); lines && !lines->empty()) {
+                std::string text;
+                for (std::size_t i = 0; i < lines->size(); ++i) {
+                    if (i > 0) text += '\n';
+                    text += (*lines)[i].text;
+                }
+                own = static_cast<std::int64_t>(HubNoteItems::doneTodoCountInOwnNote(text));
+            }
+        } catch (...) {
+        }
+        item.todosDone = written + own;
+    }
+    return input;
+}
 
 } // namespace lumivane

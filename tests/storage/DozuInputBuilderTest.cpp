@@ -1,5 +1,7 @@
 #include "storage/DozuInputBuilder.h"
 
+#include "StorageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace lumivane {
@@ -38,3 +40,45 @@ TEST(DozuInputBuilder, MillisecondsRoundDown) {
 
 } // namespace
 } // namespace lumivane
+
+namespace lumivane::testing {
+namespace {
+
+using FillingTest = IndexTest;
+
+DozuInput::Item item(const std::string& id, const std::string& day) {
+    DozuInput::Item item;
+    item.id = id;
+    item.localDay = day;
+    return item;
+}
+
+TEST_F(FillingTest, FillsTheTicksOfTheMonthsItemsOnlyAndOnlyWithoutATickList) {
+    const Uuid march = storedMeeting();
+    const Uuid empty = storedMeeting();
+    database->saveEnhancedNotes("## Action items\n\n- [x] One\n- [x] Two\n- [ ] Open\n", march, Instant());
+    database->replaceRawNotes({RawNote{0, "- [x] Mine", true}, RawNote{1, "- [ ] Not yet", true}}, march);
+    DozuInput input(0, "2025-03-31", "UTC", {}, {},
+                    {item(march.lowercased(), "2025-03-02"), item(empty.lowercased(), "2025-03-31"),
+                     item(Uuid::random().lowercased(), "2025-04-01"), item("not-a-uuid", "2025-03-05"),
+                     item(Uuid::random().lowercased(), "2025-03")},
+                    {}, {}, {}, {}, std::nullopt);
+    const DozuInput filled = DozuInputBuilder::fillingTodosDone(input, "2025-03", *database);
+    EXPECT_EQ(filled.items[0].todosDone, 3);
+    EXPECT_EQ(filled.items[1].todosDone, 0);
+    EXPECT_FALSE(filled.items[2].todosDone);
+    EXPECT_FALSE(filled.items[3].todosDone);
+    EXPECT_FALSE(filled.items[4].todosDone);
+    EXPECT_FALSE(filled.ticked);
+
+    input.ticked = std::vector<DozuInput::Ticked>{};
+    EXPECT_EQ(DozuInputBuilder::fillingTodosDone(input, "2025-03", *database), input);
+
+    input.ticked.reset();
+    side.reset();
+    database->shutdown(); // failed reads count as none
+    EXPECT_EQ(DozuInputBuilder::fillingTodosDone(input, "2025-03", *database).items[0].todosDone, 0);
+}
+
+} // namespace
+} // namespace lumivane::testing
