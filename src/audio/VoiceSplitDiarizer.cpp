@@ -35,13 +35,16 @@ std::size_t distinctCount(const std::vector<int>& labels) { return std::set<int>
 
 } // namespace
 
-std::vector<DiarizedTurn> VoiceSplitDiarizer::diarize(const std::filesystem::path& audioURL) {
+std::vector<DiarizedTurn> VoiceSplitDiarizer::diarize(const std::filesystem::path& audioURL, const RunContext& context) {
     const Options chosen = options;
     // A background worker at low priority; the caller waits for its result.
-    auto work = std::async(std::launch::async, [audioURL, chosen] {
+    auto work = std::async(std::launch::async, [audioURL, chosen, &context] {
         ::setpriority(PRIO_PROCESS, 0, 10); // this thread only (Linux threads have their own nice value)
         VoiceFeatureExtractor extractor(chosen);
-        VoiceAudioReader::read(audioURL, chosen.sampleRate, [&](std::vector<float> block) { extractor.append(block); });
+        VoiceAudioReader::read(audioURL, chosen.sampleRate, [&](std::vector<float> block) {
+            context.throwIfCancelled();
+            extractor.append(block);
+        });
         return turns(extractor.frames(), chosen);
     });
     return work.get();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/VoiceFeatures.h"
-#include "core/Speakers/DiarizedTurn.h"
+#include "core/Speakers/SpeakerDiarizer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,8 +29,8 @@ public:
     Options options;
 
     // Reads the file on a lowered-priority worker thread and waits for its turns. Throws FFmpegError or
-    // VoiceSplitError when the audio cannot be read.
-    std::vector<DiarizedTurn> diarize(const std::filesystem::path& audioURL) override;
+    // VoiceSplitError when the audio cannot be read, CancellationError when the run is stopped.
+    std::vector<DiarizedTurn> diarize(const std::filesystem::path& audioURL, const RunContext& context) override;
     static std::vector<DiarizedTurn> diarize(const std::vector<float>& samples, const Options& options);
 
     static std::vector<DiarizedTurn> turns(const VoiceFrames& frames, const Options& options);

@@ -1,5 +1,6 @@
 #include "audio/FFmpegError.h"
 #include "audio/VoiceSplitDiarizer.h"
+#include "core/concurrency/SystemClock.h"
 
 #include "WaveFixtures.h"
 #include "support/ChildProcess.h"
@@ -190,7 +191,7 @@ TEST(VoiceSplitDiarizerTest, TellsTwoSynthesisedVoicesApart) {
     join.push_back((folder / "call.wav").string());
     run(join);
 
-    const auto turns = VoiceSplitDiarizer().diarize(folder / "call.wav");
+    const auto turns = VoiceSplitDiarizer().diarize(folder / "call.wav", RunContext(SystemClock::shared()));
     ASSERT_FALSE(turns.empty());
     EXPECT_EQ(turns.front().startMilliseconds, 0);
     EXPECT_EQ(turns.front().cluster, 0); // voice 0 is the voice of the earliest window
@@ -209,12 +210,17 @@ TEST(VoiceSplitDiarizerTest, TellsTwoSynthesisedVoicesApart) {
     ASSERT_FALSE(high.empty());
     for (const auto cluster : low) EXPECT_FALSE(high.count(cluster)) << cluster;
     for (std::size_t i = 1; i < turns.size(); ++i) EXPECT_GE(turns[i].startMilliseconds, turns[i - 1].endMilliseconds);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(VoiceSplitDiarizer().diarize(folder / "call.wav", RunContext(SystemClock::shared(), stop.get_token())),
+                 CancellationError);
 }
 
 TEST(VoiceSplitDiarizerTest, UnreadableFilesFailWithTheDecodersError) {
     TestEnvironment environment;
     writeBytes(environment.root() / "x.wav", "not audio");
-    EXPECT_THROW(VoiceSplitDiarizer().diarize(environment.root() / "x.wav"), FFmpegError);
+    EXPECT_THROW(VoiceSplitDiarizer().diarize(environment.root() / "x.wav", RunContext(SystemClock::shared())), FFmpegError);
 }
 
 } // namespace

@@ -1,26 +1,28 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
-#include <filesystem>
-#include <vector>
 
 namespace lumivane {
 
-// One stretch of speech of one voice cluster, in milliseconds from the start of the diarized file.
+// One stretch of speech of one voice: equal cluster numbers mean the same voice within one result.
 struct DiarizedTurn {
     std::int64_t startMilliseconds = 0;
     std::int64_t endMilliseconds = 0;
     std::int64_t cluster = 0;
 
-    bool operator==(const DiarizedTurn&) const = default;
-};
+    DiarizedTurn() = default;
+    // An end before the start is raised to the start.
+    DiarizedTurn(std::int64_t startMilliseconds, std::int64_t endMilliseconds, std::int64_t cluster)
+        : startMilliseconds(startMilliseconds), endMilliseconds(endMilliseconds < startMilliseconds ? startMilliseconds : endMilliseconds),
+          cluster(cluster) {}
 
-// A speaker diarization engine: the voice turns of one audio file, in time order, with equal cluster
-// numbers for the same voice within one result. Blocking; throws when it cannot diarize.
-class SpeakerDiarizer {
-public:
-    virtual ~SpeakerDiarizer() = default;
-    virtual std::vector<DiarizedTurn> diarize(const std::filesystem::path& audioURL) = 0;
+    nlohmann::json toJson() const;
+    // Takes the values as they are. Throws JSONDecodingError.
+    static DiarizedTurn fromJson(const nlohmann::json& json);
+
+    bool operator==(const DiarizedTurn&) const = default;
 };
 
 } // namespace lumivane
