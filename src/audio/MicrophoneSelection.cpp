@@ -1,5 +1,7 @@
 #include "audio/MicrophoneSelection.h"
 
+#include "platform/defaults/UserDefaults.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -14,6 +16,34 @@ namespace lumivane {
 std::optional<std::string> MicrophoneResolution::deviceUID() const {
     if (const auto* chosen = std::get_if<Chosen>(&value)) return chosen->device.uid;
     return std::nullopt;
+}
+
+namespace {
+std::optional<std::string> nonEmpty(std::optional<std::string> text) {
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+} // namespace
+
+std::optional<std::string> MicrophonePreferenceStore::preferredUID() const { return nonEmpty(defaults->string(uidKey)); }
+
+std::optional<std::string> MicrophonePreferenceStore::preferredName() const {
+    if (!preferredUID()) return std::nullopt;
+    return nonEmpty(defaults->string(nameKey));
+}
+
+void MicrophonePreferenceStore::choose(const std::optional<std::string>& uid, const std::optional<std::string>& name) {
+    if (uid && !uid->empty()) {
+        defaults->setString(uidKey, *uid);
+        if (name && !name->empty()) {
+            defaults->setString(nameKey, *name);
+        } else {
+            defaults->remove(nameKey);
+        }
+        return;
+    }
+    defaults->remove(uidKey);
+    defaults->remove(nameKey);
 }
 
 MicrophoneListChange MicrophoneListChange::diff(const std::vector<MicrophoneDevice>& from,

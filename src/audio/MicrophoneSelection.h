@@ -9,6 +9,8 @@
 
 namespace lumivane {
 
+class UserDefaults;
+
 // An input device as the microphone menu shows it; its identity is `uid`.
 struct MicrophoneDevice {
     std::string uid;
@@ -62,6 +64,23 @@ public:
     virtual std::vector<MicrophoneDevice> devices() = 0;
     // `changed` may be called on any thread whenever the list may have changed.
     virtual std::shared_ptr<MicrophoneChangeObservation> observeChanges(std::function<void()> changed) = 0;
+};
+
+// The user's stored microphone choice.
+class MicrophonePreferenceStore {
+public:
+    static constexpr const char* uidKey = "capture.microphoneDeviceUID";
+    static constexpr const char* nameKey = "capture.microphoneDeviceName";
+
+    explicit MicrophonePreferenceStore(UserDefaults& defaults) : defaults(&defaults) {}
+
+    std::optional<std::string> preferredUID() const;
+    // Only reported alongside a stored uid.
+    std::optional<std::string> preferredName() const;
+    // An absent or empty uid means the system's default input and clears both keys.
+    void choose(const std::optional<std::string>& uid, const std::optional<std::string>& name);
+
+    UserDefaults* defaults;
 };
 
 namespace MicrophoneListing {

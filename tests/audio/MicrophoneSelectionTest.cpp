@@ -1,4 +1,5 @@
 #include "audio/MicrophoneSelection.h"
+#include "platform/defaults/InMemoryUserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,28 @@ TEST(MicrophoneSelectionTest, ResolvesByUidAlone) {
     EXPECT_TRUE(fellBack.usedFallback());
     EXPECT_EQ(MicrophoneResolver::resolve("", both), (MicrophoneResolution{MicrophoneResolution::SystemDefault{}}));
     EXPECT_EQ(MicrophoneResolver::resolve(std::nullopt, {}), (MicrophoneResolution{MicrophoneResolution::SystemDefault{}}));
+}
+
+TEST(MicrophoneSelectionTest, StoresTheChoiceUnderItsKeys) {
+    InMemoryUserDefaults defaults;
+    MicrophonePreferenceStore store(defaults);
+    EXPECT_FALSE(store.preferredUID());
+    store.choose("usb-1", "Desk Mic");
+    EXPECT_EQ(defaults.string("capture.microphoneDeviceUID"), "usb-1");
+    EXPECT_EQ(store.preferredName(), "Desk Mic");
+    store.choose("usb-2", "");
+    EXPECT_EQ(store.preferredUID(), "usb-2");
+    EXPECT_FALSE(defaults.value("capture.microphoneDeviceName"));
+    EXPECT_FALSE(store.preferredName());
+    store.choose("", "Anything");
+    EXPECT_FALSE(defaults.value("capture.microphoneDeviceUID"));
+    EXPECT_FALSE(defaults.value("capture.microphoneDeviceName"));
+    // A name without a uid is never reported; an empty stored uid is no choice.
+    defaults.setString("capture.microphoneDeviceName", "Orphan");
+    defaults.setString("capture.microphoneDeviceUID", "");
+    EXPECT_FALSE(store.preferredUID());
+    EXPECT_FALSE(store.preferredName());
+    EXPECT_EQ(MicrophoneResolver::resolve(store.preferredUID(), {{"a", "A"}}), (MicrophoneResolution{MicrophoneResolution::SystemDefault{}}));
 }
 
 TEST(MicrophoneSelectionTest, DiffFindsAddedRemovedAndRenamed) {
