@@ -16,7 +16,8 @@ NoAudioLocalizationBundle NoAudioLocalizationBundle::catalogues(std::string doma
 }
 
 std::string NoAudioLocalizationBundle::text(const std::string& english) const {
-    if (!domain_ || english.empty()) return english;
+    if (!domain_ || english.empty())
+        return english;
     return dgettext(domain_->c_str(), english.c_str());
 }
 

@@ -5,7 +5,8 @@ namespace lumivane {
 std::optional<std::string> NoAudioWords::line(NoAudioCause cause, NoAudioFamily family) {
     // The remote watch's keys carry the phone's fixed name.
     const auto english = NoAudioCopy::line(cause, family, NoAudioCopy::applePhoneName);
-    if (!english) return std::nullopt;
+    if (!english)
+        return std::nullopt;
     return noAudioLocalizedText(*english);
 }
 
@@ -20,7 +21,8 @@ std::string NoAudioWords::label(NoAudioAction action, NoAudioCause cause, NoAudi
 std::optional<std::string> NoAudioWords::line(NoAudioCause cause, NoAudioFamily family,
                                               const NoAudioLocalizationBundle& bundle) {
     const auto english = NoAudioCopy::line(cause, family, NoAudioCopy::applePhoneName);
-    if (!english) return std::nullopt;
+    if (!english)
+        return std::nullopt;
     return bundle.text(*english);
 }
 

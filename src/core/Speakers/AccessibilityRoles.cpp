@@ -46,9 +46,12 @@ AccessibilityRoles::Mapped AccessibilityRoles::fromAtspi(std::string_view atspiR
         {"window", "AXWindow"},
         {"dialog", "AXWindow"},
     };
-    if (atspiRoleName == "password text") return {"AXTextField", "AXSecureTextField"};
-    if (const auto found = roles.find(atspiRoleName); found != roles.end()) return {found->second, std::nullopt};
-    if (atspiRoleName.empty()) return {};
+    if (atspiRoleName == "password text")
+        return {"AXTextField", "AXSecureTextField"};
+    if (const auto found = roles.find(atspiRoleName); found != roles.end())
+        return {found->second, std::nullopt};
+    if (atspiRoleName.empty())
+        return {};
     return {std::string(atspiRoleName), std::nullopt};
 }
 

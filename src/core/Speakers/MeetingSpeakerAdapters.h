@@ -23,8 +23,10 @@ public:
 
     virtual const std::string& appName() const = 0;
     virtual const IdentifierSet& bundleIdentifiers() const = 0;
-    virtual bool isMeetingWindow(const std::optional<std::string>& title, std::string_view bundleIdentifier) const = 0;
-    virtual std::vector<ObservedSpeaker> activeSpeakers(const AccessibilityWindowSnapshot& snapshot) const = 0;
+    virtual bool isMeetingWindow(const std::optional<std::string>& title,
+                                 std::string_view bundleIdentifier) const = 0;
+    virtual std::vector<ObservedSpeaker>
+    activeSpeakers(const AccessibilityWindowSnapshot& snapshot) const = 0;
 };
 
 // Browsers in which web meetings run.
@@ -41,7 +43,8 @@ class ZoomSpeakerAdapter final : public MeetingSpeakerAdapter {
 public:
     const std::string& appName() const override;
     const IdentifierSet& bundleIdentifiers() const override;
-    bool isMeetingWindow(const std::optional<std::string>& title, std::string_view bundleIdentifier) const override;
+    bool isMeetingWindow(const std::optional<std::string>& title,
+                         std::string_view bundleIdentifier) const override;
     std::vector<ObservedSpeaker> activeSpeakers(const AccessibilityWindowSnapshot& snapshot) const override;
 };
 
@@ -49,7 +52,8 @@ class GoogleMeetSpeakerAdapter final : public MeetingSpeakerAdapter {
 public:
     const std::string& appName() const override;
     const IdentifierSet& bundleIdentifiers() const override;
-    bool isMeetingWindow(const std::optional<std::string>& title, std::string_view bundleIdentifier) const override;
+    bool isMeetingWindow(const std::optional<std::string>& title,
+                         std::string_view bundleIdentifier) const override;
     std::vector<ObservedSpeaker> activeSpeakers(const AccessibilityWindowSnapshot& snapshot) const override;
 };
 
@@ -59,7 +63,8 @@ public:
 
     const std::string& appName() const override;
     const IdentifierSet& bundleIdentifiers() const override;
-    bool isMeetingWindow(const std::optional<std::string>& title, std::string_view bundleIdentifier) const override;
+    bool isMeetingWindow(const std::optional<std::string>& title,
+                         std::string_view bundleIdentifier) const override;
     std::vector<ObservedSpeaker> activeSpeakers(const AccessibilityWindowSnapshot& snapshot) const override;
 };
 
@@ -67,7 +72,8 @@ class SlackHuddleSpeakerAdapter final : public MeetingSpeakerAdapter {
 public:
     const std::string& appName() const override;
     const IdentifierSet& bundleIdentifiers() const override;
-    bool isMeetingWindow(const std::optional<std::string>& title, std::string_view bundleIdentifier) const override;
+    bool isMeetingWindow(const std::optional<std::string>& title,
+                         std::string_view bundleIdentifier) const override;
     std::vector<ObservedSpeaker> activeSpeakers(const AccessibilityWindowSnapshot& snapshot) const override;
 };
 
@@ -75,7 +81,8 @@ class WebexSpeakerAdapter final : public MeetingSpeakerAdapter {
 public:
     const std::string& appName() const override;
     const IdentifierSet& bundleIdentifiers() const override;
-    bool isMeetingWindow(const std::optional<std::string>& title, std::string_view bundleIdentifier) const override;
+    bool isMeetingWindow(const std::optional<std::string>& title,
+                         std::string_view bundleIdentifier) const override;
     std::vector<ObservedSpeaker> activeSpeakers(const AccessibilityWindowSnapshot& snapshot) const override;
 };
 
@@ -85,7 +92,8 @@ struct MeetingSpeakerAdapters {
     static const std::vector<std::shared_ptr<const MeetingSpeakerAdapter>>& all();
     static const IdentifierSet& bundleIdentifiers();
     // The adapters that claim an application, in the order of all().
-    static std::vector<std::shared_ptr<const MeetingSpeakerAdapter>> adapters(std::string_view bundleIdentifier);
+    static std::vector<std::shared_ptr<const MeetingSpeakerAdapter>>
+    adapters(std::string_view bundleIdentifier);
 };
 
 // The three ways a window shows who is speaking.
@@ -99,11 +107,13 @@ struct SpeakerSignals {
     static std::vector<ObservedSpeaker> speakingLabels(const AccessibilityNode& root);
     // One named video tile much larger than every other.
     static std::vector<ObservedSpeaker> dominantTile(const AccessibilityNode& root, double dominance,
-                                                     bool allowsSingleTile, double minimumWidth, double minimumHeight);
+                                                     bool allowsSingleTile, double minimumWidth,
+                                                     double minimumHeight);
     static std::optional<ObservedSpeaker> tileName(const AccessibilityNode& tile, double minimumWidth,
                                                    double minimumHeight);
     // The speaker of the last row of a captions region.
-    static std::vector<ObservedSpeaker> newestCaptionSpeaker(const AccessibilityNode& root, const IdentifierSet& regionNames);
+    static std::vector<ObservedSpeaker> newestCaptionSpeaker(const AccessibilityNode& root,
+                                                             const IdentifierSet& regionNames);
 };
 
 // What the window reader must not copy: fields the user types into, chat and message areas.
@@ -114,7 +124,8 @@ struct AccessibilityPrivacyFilter {
     static const std::vector<std::string>& privateRegionWords();
 
     // `labels` untrimmed, as the element reports them.
-    static bool skipsSubtree(const std::optional<std::string>& role, const std::optional<std::string>& subrole,
+    static bool skipsSubtree(const std::optional<std::string>& role,
+                             const std::optional<std::string>& subrole,
                              const std::vector<std::string>& labels);
 };
 

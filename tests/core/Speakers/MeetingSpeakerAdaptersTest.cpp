@@ -1,5 +1,6 @@
-#include "core/Speakers/AccessibilityRoles.h"
 #include "core/Speakers/MeetingSpeakerAdapters.h"
+
+#include "core/Speakers/AccessibilityRoles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,15 @@ AccessibilityNode tile(const std::string& name, double width, double height, std
     return make(std::move(role), name, {}, AccessibilityNode::Frame(0, 0, width, height));
 }
 
-AccessibilityWindowSnapshot window(std::vector<AccessibilityNode> children, std::string bundle = "us.zoom.xos") {
+AccessibilityWindowSnapshot window(std::vector<AccessibilityNode> children,
+                                   std::string bundle = "us.zoom.xos") {
     return {std::move(bundle), std::nullopt, make("AXWindow", std::nullopt, std::move(children))};
 }
 
 std::vector<std::string> names(const std::vector<std::shared_ptr<const MeetingSpeakerAdapter>>& adapters) {
     std::vector<std::string> out;
-    for (const auto& adapter : adapters) out.push_back(adapter->appName());
+    for (const auto& adapter : adapters)
+        out.push_back(adapter->appName());
     return out;
 }
 
@@ -40,10 +43,12 @@ TEST(MeetingSpeakerAdapters, ChooseAdaptersByApplication) {
               (std::vector<std::string>{"Google Meet", "Microsoft Teams"}));
     EXPECT_EQ(names(MeetingSpeakerAdapters::adapters("com.google.Chrome")),
               (std::vector<std::string>{"Google Meet", "Microsoft Teams"}));
-    EXPECT_EQ(names(MeetingSpeakerAdapters::adapters("firefox")), (std::vector<std::string>{"Google Meet", "Microsoft Teams"}));
+    EXPECT_EQ(names(MeetingSpeakerAdapters::adapters("firefox")),
+              (std::vector<std::string>{"Google Meet", "Microsoft Teams"}));
     EXPECT_EQ(names(MeetingSpeakerAdapters::adapters("us.zoom.xos")), std::vector<std::string>{"Zoom"});
     EXPECT_EQ(names(MeetingSpeakerAdapters::adapters("zoom")), std::vector<std::string>{"Zoom"});
-    EXPECT_EQ(names(MeetingSpeakerAdapters::adapters("com.microsoft.teams2")), std::vector<std::string>{"Microsoft Teams"});
+    EXPECT_EQ(names(MeetingSpeakerAdapters::adapters("com.microsoft.teams2")),
+              std::vector<std::string>{"Microsoft Teams"});
     EXPECT_TRUE(MeetingSpeakerAdapters::adapters("US.ZOOM.XOS").empty());
     EXPECT_TRUE(MeetingSpeakerAdapters::bundleIdentifiers().contains("com.tinyspeck.slackmacgap"));
 }
@@ -91,10 +96,12 @@ TEST(MeetingSpeakerAdapters, MeetingWindowsByTitle) {
 
 TEST(SpeakerSignals, SpeakingLabelsWinOverTiles) {
     const ZoomSpeakerAdapter zoom;
-    const auto snapshot = window({tile("Rhea Tanaka", 640, 360), make("AXStaticText", "Omar Quist is speaking"),
-                                  make("AXStaticText", "Omar Quist is talking")});
+    const auto snapshot =
+        window({tile("Rhea Tanaka", 640, 360), make("AXStaticText", "Omar Quist is speaking"),
+                make("AXStaticText", "Omar Quist is talking")});
     EXPECT_EQ(zoom.activeSpeakers(snapshot), Speakers{ObservedSpeaker("Omar Quist", false)});
-    EXPECT_EQ(SlackHuddleSpeakerAdapter().activeSpeakers(window({tile("Rhea Tanaka", 640, 360)})), Speakers{});
+    EXPECT_EQ(SlackHuddleSpeakerAdapter().activeSpeakers(window({tile("Rhea Tanaka", 640, 360)})),
+              Speakers{});
 }
 
 TEST(SpeakerSignals, DominantTile) {
@@ -102,22 +109,27 @@ TEST(SpeakerSignals, DominantTile) {
     const WebexSpeakerAdapter webex;
     EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 640, 360), tile("Rhea Tanaka", 320, 180)})),
               Speakers{ObservedSpeaker("Omar Quist", false)});
-    EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 640, 360), tile("Rhea Tanaka", 480, 270)})), Speakers{});
-    EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 640, 360)})), Speakers{ObservedSpeaker("Omar Quist", false)});
+    EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 640, 360), tile("Rhea Tanaka", 480, 270)})),
+              Speakers{});
+    EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 640, 360)})),
+              Speakers{ObservedSpeaker("Omar Quist", false)});
     EXPECT_EQ(webex.activeSpeakers(window({tile("Omar Quist", 640, 360)})), Speakers{});
-    EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist (you)", 640, 360), tile("Rhea Tanaka", 160, 90)})), Speakers{});
+    EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist (you)", 640, 360), tile("Rhea Tanaka", 160, 90)})),
+              Speakers{});
     // Not candidates: too wide, too narrow, a screen share, a text role.
     EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 400, 100)})), Speakers{});
     EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 150, 150)})), Speakers{});
     EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist", 640, 360, "AXStaticText")})), Speakers{});
-    EXPECT_EQ(zoom.activeSpeakers(window({tile("Omar Quist's screen", 1280, 720), tile("Rhea Tanaka", 160, 90)})),
-              Speakers{ObservedSpeaker("Rhea Tanaka", false)});
+    EXPECT_EQ(
+        zoom.activeSpeakers(window({tile("Omar Quist's screen", 1280, 720), tile("Rhea Tanaka", 160, 90)})),
+        Speakers{ObservedSpeaker("Rhea Tanaka", false)});
     // One participant in two tiles counts once, with the larger area.
-    EXPECT_EQ(SpeakerSignals::dominantTile(window({tile("Omar Quist", 300, 300), tile("Rhea Tanaka", 200, 200),
-                                                   tile("Omar Quist", 400, 300)})
-                                               .root,
-                                           3.0, false, 160, 90),
-              Speakers{ObservedSpeaker("Omar Quist", false)});
+    EXPECT_EQ(
+        SpeakerSignals::dominantTile(window({tile("Omar Quist", 300, 300), tile("Rhea Tanaka", 200, 200),
+                                             tile("Omar Quist", 400, 300)})
+                                         .root,
+                                     3.0, false, 160, 90),
+        Speakers{ObservedSpeaker("Omar Quist", false)});
 }
 
 TEST(SpeakerSignals, TileNamesFromSmallStaticTextsWithinThreeLevels) {
@@ -127,27 +139,33 @@ TEST(SpeakerSignals, TileNamesFromSmallStaticTextsWithinThreeLevels) {
     EXPECT_EQ(SpeakerSignals::tileName(video, 160, 90), ObservedSpeaker("Rhea Tanaka", false));
     // Inside a large element: passed over.
     auto nested = make("AXGroup", std::nullopt,
-                       {make("AXGroup", std::nullopt, {make("AXStaticText", "Rhea Tanaka")}, AccessibilityNode::Frame(0, 0, 600, 300))},
+                       {make("AXGroup", std::nullopt, {make("AXStaticText", "Rhea Tanaka")},
+                             AccessibilityNode::Frame(0, 0, 600, 300))},
                        AccessibilityNode::Frame(0, 0, 640, 360));
     EXPECT_EQ(SpeakerSignals::tileName(nested, 160, 90), std::nullopt);
     // Four levels down: too deep.
     auto deep = make("AXGroup", std::nullopt,
                      {make("AXGroup", std::nullopt,
-                           {make("AXGroup", std::nullopt, {make("AXGroup", std::nullopt, {make("AXStaticText", "Rhea Tanaka")})})})});
+                           {make("AXGroup", std::nullopt,
+                                 {make("AXGroup", std::nullopt, {make("AXStaticText", "Rhea Tanaka")})})})});
     EXPECT_EQ(SpeakerSignals::tileName(deep, 160, 90), std::nullopt);
 }
 
 TEST(SpeakerSignals, NewestCaptionRowNamesTheSpeaker) {
-    const auto row = [](std::vector<AccessibilityNode> children) { return make("AXGroup", std::nullopt, std::move(children)); };
+    const auto row = [](std::vector<AccessibilityNode> children) {
+        return make("AXGroup", std::nullopt, std::move(children));
+    };
     auto captions = make("AXGroup", "Captions",
                          {row({make("AXImage", "Rhea Tanaka"), make("AXStaticText", "Rhea Tanaka"),
                                make("AXStaticText", "let's start")}),
                           row({make("AXStaticText", "Omar Quist"), make("AXStaticText", "thanks")})});
     const GoogleMeetSpeakerAdapter meet;
-    EXPECT_EQ(meet.activeSpeakers(window({captions}, "com.google.Chrome")), Speakers{ObservedSpeaker("Omar Quist", false)});
+    EXPECT_EQ(meet.activeSpeakers(window({captions}, "com.google.Chrome")),
+              Speakers{ObservedSpeaker("Omar Quist", false)});
 
     captions.children.back() = row({make("AXStaticText", "Omar Quist")});
-    EXPECT_EQ(meet.activeSpeakers(window({captions}, "com.google.Chrome")), Speakers{ObservedSpeaker("Rhea Tanaka", false)});
+    EXPECT_EQ(meet.activeSpeakers(window({captions}, "com.google.Chrome")),
+              Speakers{ObservedSpeaker("Rhea Tanaka", false)});
 
     auto button = captions;
     button.role = "AXButton";
@@ -165,7 +183,8 @@ TEST(AccessibilityPrivacyFilter, SkipsFieldsAndMessageAreas) {
     using F = AccessibilityPrivacyFilter;
     EXPECT_TRUE(F::skipsSubtree("AXTextField", std::nullopt, {}));
     EXPECT_TRUE(F::skipsSubtree("AXGroup", "AXSecureTextField", {}));
-    for (const char* label : {"Chat", "Chat with Omar Quist", "Open chat", "In-call messages (3)", "COMPOSE"}) {
+    for (const char* label :
+         {"Chat", "Chat with Omar Quist", "Open chat", "In-call messages (3)", "COMPOSE"}) {
         EXPECT_TRUE(F::skipsSubtree("AXGroup", std::nullopt, {label})) << label;
     }
     for (const char* label : {"Chatter", "Meeting chat panel", "Chatroom"}) {
