@@ -52,8 +52,8 @@ TEST(SpeechDeadline, AStalledStepEndsInExceededAndIsAskedToStop) {
         EXPECT_EQ(error.stage(), "voice-finish");
         EXPECT_EQ(error, SpeechDeadlineError("voice-finish"));
     }
+    step.finish(); // the step's thread may only start after the deadline passed
     EXPECT_TRUE(*step.sawStop);
-    step.finish();
 }
 
 TEST(SpeechDeadline, NegativeSecondsReportTheDeadlineAtOnce) {
