@@ -52,6 +52,8 @@ bool AudioConverter::configure(bool singleInputChannel) {
                                            wholeRate(source_.sampleRate()), 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
+    // Down-mixes average the channels, so loud stereo never clips in mono.
+    if (status >= 0 && context_ != nullptr) av_opt_set_double(context_, "rematrix_maxval", 1.0, 0);
     if (status < 0 || context_ == nullptr || swr_init(context_) < 0) {
         swr_free(&context_);
         return false;

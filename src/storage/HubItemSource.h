@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/RawValue.h"
+
 #include <optional>
 #include <string_view>
 
@@ -12,7 +14,8 @@ inline std::string_view rawValue(HubItemSource source) {
     return source == HubItemSource::written ? "written" : "own";
 }
 
-inline std::optional<HubItemSource> hubItemSourceFromRaw(std::string_view raw) {
+template <>
+inline std::optional<HubItemSource> fromRaw<HubItemSource>(std::string_view raw) {
     if (raw == "written") return HubItemSource::written;
     if (raw == "own") return HubItemSource::own;
     return std::nullopt;

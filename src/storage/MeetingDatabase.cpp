@@ -1,6 +1,7 @@
 #include "storage/MeetingDatabase.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/concurrency/SystemClock.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -71,7 +72,9 @@ std::filesystem::path dataHome() {
 
 } // namespace
 
-MeetingDatabase::MeetingDatabase(const std::filesystem::path& url) {
+Clock& MeetingDatabase::defaultClock() { return SystemClock::shared(); }
+
+MeetingDatabase::MeetingDatabase(const std::filesystem::path& url, Clock& clock) : clock_(&clock) {
     const std::filesystem::path path = standardizedFileURL(url);
     createPrivateDirectories(path.parent_path());
     createPrivateFileIfMissing(path);
@@ -84,7 +87,7 @@ MeetingDatabase::MeetingDatabase(const std::filesystem::path& url) {
     connection_ = std::move(connection);
 }
 
-MeetingDatabase::MeetingDatabase(const std::filesystem::path& url, ReadOnly) {
+MeetingDatabase::MeetingDatabase(const std::filesystem::path& url, ReadOnly, Clock& clock) : clock_(&clock) {
     const std::filesystem::path path = standardizedFileURL(url);
     url_ = path;
     connection_ = std::make_unique<SQLiteConnection>(path, true);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "core/Models/MeetingCalendarEvent.h"
+#include "core/Models/MeetingMetadata.h"
+#include "core/Models/RawNote.h"
+#include "core/Models/TranscriptDocument.h"
 #include "core/base/Instant.h"
 #include "core/base/Uuid.h"
+#include "core/concurrency/Clock.h"
 #include "core/concurrency/SerialExecutor.h"
 #include "storage/DozuLinkRow.h"
 #include "storage/DozuTickedRow.h"
@@ -29,9 +34,6 @@
 
 namespace lumivane {
 
-struct MeetingMetadata;
-struct TranscriptDocument;
-struct RawNote;
 struct HubTodoItem;
 
 // The search index of the library: one SQLite file beside the meeting folders holding a searchable copy
@@ -48,9 +50,10 @@ public:
 
     // Opens or creates the index read-write: creates the folder, applies the connection settings and
     // brings the schema up to date; the file and its "-wal" and "-shm" companions are made 0600.
-    explicit MeetingDatabase(const std::filesystem::path& url);
+    // `clock` gives the current time of writes that stamp one (ticked to-dos, replacement notes).
+    explicit MeetingDatabase(const std::filesystem::path& url, Clock& clock = defaultClock());
     // Opens an existing index read-only, as it is: no settings, no migration, nothing created.
-    MeetingDatabase(const std::filesystem::path& url, ReadOnly);
+    MeetingDatabase(const std::filesystem::path& url, ReadOnly, Clock& clock = defaultClock());
     // Closes a connection still open, without reporting.
     ~MeetingDatabase();
     MeetingDatabase(const MeetingDatabase&) = delete;
@@ -131,6 +134,9 @@ public:
                               const Uuid& meetingID, storage::SQLiteConnection& connection);
     static std::vector<std::string> attendeeNames(const MeetingMetadata& meeting);
     static std::vector<std::string> namedSpeakers(const TranscriptDocument& document);
+    // Replaces a meeting's calendar attendee rows inside the caller's transaction.
+    static void replaceAttendees(const std::vector<MeetingCalendarEvent::Attendee>& attendees, const Uuid& meetingID,
+                                 storage::SQLiteConnection& connection);
 
     // --- Whole-library reads for the dozu ---
     std::vector<DozuLinkRow> allLinks();
@@ -173,9 +179,14 @@ private:
     void clearWrittenItems(const Uuid& meetingID, storage::SQLiteConnection& connection);
     void notifyHubItemsChanged();
 
-    void eraseFrame(const std::function<bool(storage::SQLiteConnection&)>& erase,
-                    const std::vector<const char*>& ftsTables, bool& erased);
+    // Runs `erase` with secure delete on, then, when it erased something, merges `ftsTables` and empties
+    // the write-ahead log; the previous secure-delete setting is restored on every exit.
+    bool eraseSecurely(const std::vector<const char*>& ftsTables,
+                       const std::function<bool(storage::SQLiteConnection&)>& erase);
 
+    static Clock& defaultClock();
+
+    Clock* clock_;
     std::filesystem::path url_;
     std::unique_ptr<storage::SQLiteConnection> connection_;
     std::unordered_set<Uuid> protectedMeetings_;

@@ -1,3 +1,4 @@
+#include "core/text/UnicodeText.h"
 #include "storage/HubItemRows.h"
 #include "storage/MeetingDatabase.h"
 #include "storage/StorageText.h"
@@ -17,7 +18,7 @@ std::optional<HubTodoRow> decodeTodoRow(const SQLiteStatement& statement) {
     const auto id = idText ? Uuid::parse(*idText) : std::nullopt;
     if (!id) return std::nullopt;
     const auto sourceText = statement.textAt(1);
-    const auto source = sourceText ? hubItemSourceFromRaw(*sourceText) : std::nullopt;
+    const auto source = sourceText ? fromRaw<HubItemSource>(*sourceText) : std::nullopt;
     if (!source) return std::nullopt;
     auto text = statement.textAt(5);
     if (!text) return std::nullopt;
@@ -51,7 +52,7 @@ void deleteForSource(const char* sql, const char* context, const char* sentence,
 class OccurrenceKeys {
 public:
     std::string next(const std::string& text) {
-        std::string trimmed = trimmedWhitespaceAndNewlines(text);
+        std::string trimmed = text::trimmed(text);
         const int occurrence = seen_[trimmed]++;
         return std::to_string(occurrence) + "|" + trimmed;
     }

@@ -1,4 +1,5 @@
 #include "storage/MeetingDatabase.h"
+#include "core/text/UnicodeText.h"
 #include "storage/StorageText.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 // Every word becomes a quoted FTS5 prefix term (quotes inside doubled), joined by AND: the user's text
 // can never reach FTS5 as an operator, a column filter or NEAR.
 std::string fullTextMatchExpression(const std::string& query) {
-    const std::vector<std::string> pieces = storage::splitAtWhitespace(query);
+    const std::vector<std::string> pieces = text::splitOnWhitespace(query);
     if (pieces.empty()) throw LumivaneStorageError::emptySearchQuery();
     std::string expression;
     for (std::size_t i = 0; i < pieces.size(); ++i) {

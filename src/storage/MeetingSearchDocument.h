@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/RawValue.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,8 @@ inline std::string_view rawValue(MeetingSearchDocument document) {
     return "transcript";
 }
 
-inline std::optional<MeetingSearchDocument> meetingSearchDocumentFromRaw(std::string_view raw) {
+template <>
+inline std::optional<MeetingSearchDocument> fromRaw<MeetingSearchDocument>(std::string_view raw) {
     if (raw == "transcript") return MeetingSearchDocument::transcript;
     if (raw == "rawNote") return MeetingSearchDocument::rawNote;
     if (raw == "enhancedNote") return MeetingSearchDocument::enhancedNote;

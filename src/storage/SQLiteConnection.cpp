@@ -6,6 +6,9 @@
 
 namespace lumivane::storage {
 
+// With extended result codes on, calls return extended codes; the error carries both forms apart.
+int primaryCode(int result) { return result & 0xFF; }
+
 SQLiteConnection::SQLiteConnection(const std::filesystem::path& path, bool readOnly) {
     const int flags = readOnly ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX)
                                : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
@@ -17,9 +20,9 @@ SQLiteConnection::SQLiteConnection(const std::filesystem::path& path, bool readO
             std::string message = sqlite3_errmsg(handle);
             const int extended = sqlite3_extended_errcode(handle);
             sqlite3_close_v2(handle);
-            throw LumivaneStorageError::sqlite(result, extended, std::move(message), context);
+            throw LumivaneStorageError::sqlite(primaryCode(result), extended, std::move(message), context);
         }
-        throw LumivaneStorageError::sqlite(result, result, sqlite3_errstr(result), context);
+        throw LumivaneStorageError::sqlite(primaryCode(result), result, sqlite3_errstr(result), context);
     }
     handle_ = handle;
     try {
@@ -42,7 +45,8 @@ SQLiteConnection::~SQLiteConnection() {
 
 LumivaneStorageError SQLiteConnection::errorFor(int result, const std::string& context) const {
     if (handle_ == nullptr) return LumivaneStorageError::databaseClosed();
-    return LumivaneStorageError::sqlite(result, sqlite3_extended_errcode(handle_), sqlite3_errmsg(handle_), context);
+    return LumivaneStorageError::sqlite(primaryCode(result), sqlite3_extended_errcode(handle_),
+                                        sqlite3_errmsg(handle_), context);
 }
 
 sqlite3* SQLiteConnection::requireHandle() const {
@@ -58,7 +62,8 @@ void SQLiteConnection::execute(const std::string& sql, const std::string& contex
     sqlite3_free(handedBack);
     if (result != SQLITE_OK) {
         if (handedBack == nullptr) message = sqlite3_errmsg(handle);
-        throw LumivaneStorageError::sqlite(result, sqlite3_extended_errcode(handle), std::move(message), context);
+        throw LumivaneStorageError::sqlite(primaryCode(result), sqlite3_extended_errcode(handle), std::move(message),
+                                           context);
     }
 }
 
@@ -68,7 +73,8 @@ sqlite3_stmt* SQLiteConnection::prepare(const std::string& sql, const std::strin
     const int result = sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr);
     if (result != SQLITE_OK || statement == nullptr) {
         if (statement != nullptr) sqlite3_finalize(statement);
-        throw LumivaneStorageError::sqlite(result, sqlite3_extended_errcode(handle), sqlite3_errmsg(handle), context);
+        throw LumivaneStorageError::sqlite(primaryCode(result), sqlite3_extended_errcode(handle),
+                                           sqlite3_errmsg(handle), context);
     }
     return statement;
 }

@@ -84,6 +84,9 @@ private:
     sqlite3* handle_ = nullptr;
 };
 
+// The primary result code of a (possibly extended) SQLite result.
+int primaryCode(int result);
+
 // Rolls back after `first` failed a transaction and rethrows it; when the rollback fails too, throws
 // transactionRollbackFailed with both descriptions.
 [[noreturn]] void rollBackAndRethrow(SQLiteConnection& connection, std::exception_ptr first);

@@ -12,13 +12,7 @@ namespace lumivane::storage {
 
 // The text and number helpers the index code shares.
 
-// Pieces of `text` between runs of Unicode white space (line breaks and no-break spaces included).
-std::vector<std::string> splitAtWhitespace(std::string_view text);
-
-// `text` without white space and line breaks at either end.
-std::string trimmedWhitespaceAndNewlines(std::string_view text);
-
-// ", "-free list of `count` question marks joined by ",": the placeholders of an IN list.
+// A list of `count` question marks joined by ",": the placeholders of an IN list.
 std::string placeholders(std::size_t count);
 
 // Milliseconds since 1970 rounded down, saturating at the ends of the signed 64-bit range (0 for NaN).

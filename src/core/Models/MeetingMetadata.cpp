@@ -1,9 +1,12 @@
 #include "core/Models/MeetingMetadata.h"
 
 #include "core/Localization/Localization.h"
+#include "core/Processing/MeetingTitle.h"
 #include "core/base/Text.h"
 #include "core/json/ISO8601Date.h"
 #include "core/json/JSONReading.h"
+
+#include <algorithm>
 
 namespace lumivane {
 namespace {
@@ -14,13 +17,6 @@ std::optional<E> matchRaw(const std::array<E, N>& all, std::string_view raw) {
         if (rawValue(value) == raw) return value;
     }
     return std::nullopt;
-}
-
-// The titles the system makes up itself; the titles module owns the full rule set.
-bool isAutomaticTitle(std::string_view title) {
-    const auto text = lowercased(trimmedWhitespaceAndNewlines(title));
-    return text.empty() || text == "untitled" || text == "untitled meeting" || text == "meeting" ||
-           text.rfind("meeting \xC2\xB7 ", 0) == 0;
 }
 
 std::string requiredString(const JSONObjectReader& reader, std::string_view key) { return reader.string(key); }
@@ -110,11 +106,11 @@ std::optional<std::string> MeetingMetadata::cleanLanguage(const std::optional<st
     return trimmed;
 }
 
-bool MeetingMetadata::hasAutomaticTitle() const { return !titleIsUserOwned && isAutomaticTitle(title); }
+bool MeetingMetadata::hasAutomaticTitle() const { return !titleIsUserOwned && MeetingTitle::isAutomatic(title); }
 
 bool MeetingMetadata::canTakeAITitle() const {
     if (titleIsUserOwned) return false;
-    return titleIsGuess || isAutomaticTitle(title);
+    return titleIsGuess || MeetingTitle::isAutomatic(title);
 }
 
 std::map<std::string, std::string> MeetingMetadata::unrecognizedValues() const {
@@ -127,6 +123,20 @@ std::map<std::string, std::string> MeetingMetadata::unrecognizedValues() const {
 
 std::string MeetingMetadata::configurationLabel(std::string_view templateDisplayName) const {
     return displayName(captureMode) + " \xC2\xB7 " + std::string(templateDisplayName);
+}
+
+std::optional<double> MeetingMetadata::recordedDuration() const {
+    if (totalDurationSeconds) return totalDurationSeconds;
+    if (!endedAt) return std::nullopt;
+    return std::max(0.0, *endedAt - startedAt);
+}
+
+double MeetingMetadata::recordedSecondsBeforeResume(std::optional<double> mainAudioDuration,
+                                                    std::int64_t transcriptEndMilliseconds) const {
+    if (totalDurationSeconds) return *totalDurationSeconds;
+    if (mainAudioDuration && *mainAudioDuration > 0) return *mainAudioDuration;
+    if (!endedAt) return static_cast<double>(std::max<std::int64_t>(0, transcriptEndMilliseconds)) / 1000.0;
+    return std::max(0.0, *endedAt - startedAt);
 }
 
 nlohmann::json MeetingMetadata::toJSON() const {

@@ -21,6 +21,8 @@
 
 namespace lumivane {
 
+struct SealedMovedKeys;
+
 enum class MeetingStatus { recording, paused, captured, processing, ready, failed };
 enum class MeetingCaptureMode { conversation, inPerson };
 enum class NoteWriterKind { onDeviceModel, extractive };
@@ -132,6 +134,19 @@ struct MeetingMetadata {
     std::map<std::string, std::string> unrecognizedValues() const;
     // The capture mode's display name, " · ", the template's display name.
     std::string configurationLabel(std::string_view templateDisplayName) const;
+
+    // Resumed recording parts: only a ready meeting recorded here with no part pending can be resumed.
+    bool isResumable() const { return !importedFrom && status == MeetingStatus::ready && !pendingResumedPart; }
+    // totalDurationSeconds, else endedAt − startedAt (at least 0), else none.
+    std::optional<double> recordedDuration() const;
+    // The seconds recorded before a new part, from the record, the measured main audio or the transcript.
+    double recordedSecondsBeforeResume(std::optional<double> mainAudioDuration, std::int64_t transcriptEndMilliseconds) const;
+
+    // A sealed meeting's plain file never holds its attendees, prep, imported columns or word-fix
+    // undos: moves them out of the record (nothing when there was nothing to move)…
+    std::optional<SealedMovedKeys> removingSealedMovedKeys();
+    // …and puts moved values back where the record has none.
+    void restoringSealedMovedKeys(const SealedMovedKeys& keys);
 
     bool operator==(const MeetingMetadata&) const = default;
 

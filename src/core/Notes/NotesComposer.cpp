@@ -1,11 +1,24 @@
 #include "core/Notes/NotesComposer.h"
 
+#include "core/Transcription/Timecode.h"
+#include "core/Transcription/TranscriptNonSpeech.h"
 #include "core/text/UnicodeText.h"
 
 #include <optional>
 #include <vector>
 
 namespace lumivane::NotesComposer {
+
+std::string compose(std::string_view enhancedMarkdown, const TranscriptDocument& transcript) {
+    auto note = text::trimmed(enhancedMarkdown);
+    if (text::contains(note, transcriptMarker)) note = strippingTranscript(note);
+    std::vector<std::string> lines;
+    for (const auto& segment : TranscriptNonSpeech::speechOnly(transcript.segments))
+        lines.push_back("**" + Timecode::format(segment.startMilliseconds) + " \u00b7 " + segment.speaker + ":** " +
+                        segment.text);
+    return note + "\n\n<details>\n" + std::string(transcriptMarker) + "\n\n" + text::joined(lines, "\n\n") +
+           "\n\n</details>";
+}
 
 std::string strippingTranscript(std::string_view note) {
     const auto text = text::trimmed(note);

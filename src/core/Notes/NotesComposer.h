@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Models/TranscriptDocument.h"
+
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,10 @@ namespace lumivane {
 namespace NotesComposer {
 
 inline constexpr std::string_view transcriptMarker = "<summary>Full transcript (verbatim)</summary>";
+
+// The note with the transcript's speech lines appended as a collapsible section; an earlier section
+// is replaced, so composing twice leaves one.
+std::string compose(std::string_view enhancedMarkdown, const TranscriptDocument& transcript);
 
 std::string strippingTranscript(std::string_view note);
 std::string strippingTrailingTranscriptSection(std::string_view note);

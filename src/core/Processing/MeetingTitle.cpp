@@ -1,11 +1,14 @@
 #include "core/Processing/MeetingTitle.h"
 
+#include "core/Transcription/TranscriptNonSpeech.h"
+#include "core/concurrency/Cancellation.h"
 #include "core/text/IcuRegex.h"
 #include "core/text/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -164,6 +167,63 @@ std::optional<std::string> heuristic(std::string_view transcriptText) {
     if (joinedPhrases.empty()) return std::string(fallbackTitle);
     if (auto title = usable(text::uppercasedFirst(joinedPhrases))) return title;
     return std::string(fallbackTitle);
+}
+
+namespace {
+std::mutex& diagnosticsLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<void(const DiagnosticOutcome&)>& diagnosticsSlot() {
+    static std::function<void(const DiagnosticOutcome&)> slot;
+    return slot;
+}
+void report(const DiagnosticOutcome& outcome) {
+    std::function<void(const DiagnosticOutcome&)> observer;
+    {
+        std::lock_guard lock(diagnosticsLock());
+        observer = diagnosticsSlot();
+    }
+    if (observer) observer(outcome);
+}
+} // namespace
+
+void setDiagnostics(std::function<void(const DiagnosticOutcome&)> observer) {
+    std::lock_guard lock(diagnosticsLock());
+    diagnosticsSlot() = std::move(observer);
+}
+
+std::optional<std::string> resolve(const std::optional<std::string>& writerTitle, const TranscriptDocument& transcript,
+                                   const std::optional<std::string>& noteLanguage, const TitleGenerator& generate,
+                                   std::stop_token stop, const FailureClassifier& classify) {
+    std::vector<std::string> texts;
+    for (const auto& segment : TranscriptNonSpeech::speechOnly(transcript.segments)) texts.push_back(segment.text);
+    const auto text = text::trimmed(text::joined(texts, " "));
+    if (text.empty()) {
+        report({DiagnosticOutcome::Kind::noTitle, {}});
+        return std::nullopt;
+    }
+    if (auto title = usable(writerTitle)) {
+        report({DiagnosticOutcome::Kind::modelTitle, {}});
+        return title;
+    }
+    std::optional<std::string> answer;
+    try {
+        throwIfCancelled(stop);
+        answer = generate(text::prefixGraphemes(text, maximumTitleInputCharacters), noteLanguage, stop);
+    } catch (const CancellationError&) {
+        report({DiagnosticOutcome::Kind::failed, "cancelled"});
+        throw CancellationError();
+    } catch (...) {
+        report({DiagnosticOutcome::Kind::failed, classify ? classify(std::current_exception()) : "other"});
+        return std::nullopt;
+    }
+    if (auto title = usable(answer)) {
+        report({DiagnosticOutcome::Kind::modelTitle, {}});
+        return title;
+    }
+    report({DiagnosticOutcome::Kind::noTitle, {}});
+    return std::nullopt;
 }
 
 } // namespace lumivane::MeetingTitle

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/Models/TranscriptDocument.h"
+#include "core/Processing/NoteGenerators.h"
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +28,23 @@ std::string applying(const std::optional<std::string>& candidate, std::string_vi
 std::string applyingRewrite(const std::optional<std::string>& candidate, std::string_view current);
 // A title from the most salient phrases of a transcript; nothing for blank text.
 std::optional<std::string> heuristic(std::string_view transcriptText);
+
+struct DiagnosticOutcome {
+    enum class Kind { failed, modelTitle, noTitle };
+    Kind kind = Kind::noTitle;
+    std::string failureCategory; // for `failed`
+    bool operator==(const DiagnosticOutcome&) const = default;
+};
+
+// A process-wide observer of title outcomes; empty unless someone installs one.
+void setDiagnostics(std::function<void(const DiagnosticOutcome&)> observer);
+
+// The writer's title when usable, else the generator's answer for the first 3000 characters of the
+// speech-only transcript; nothing for a transcript without speech. Generator failures are reported
+// and absorbed; a cancellation is reported and rethrown as CancellationError.
+std::optional<std::string> resolve(const std::optional<std::string>& writerTitle, const TranscriptDocument& transcript,
+                                   const std::optional<std::string>& noteLanguage, const TitleGenerator& generate,
+                                   std::stop_token stop = {}, const FailureClassifier& classify = {});
 
 } // namespace MeetingTitle
 } // namespace lumivane

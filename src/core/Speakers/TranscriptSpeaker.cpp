@@ -33,8 +33,10 @@ TranscriptSpeaker TranscriptSpeaker::fromJSON(const nlohmann::json& value) {
     const JSONObjectReader reader(value);
     TranscriptSpeaker speaker;
     speaker.name = reader.string("name");
-    if (const auto* source = reader.find("source"); source != nullptr && source->is_string()) {
-        speaker.source = fromRaw<Source>(source->get<std::string>()).value_or(Source::person);
+    // Any text other than the two machine-given sources, or none, is a name the user gave; a value
+    // that is not text is a damaged entry.
+    if (const auto source = reader.optionalString("source")) {
+        speaker.source = fromRaw<Source>(*source).value_or(Source::person);
     }
     speaker.app = reader.optionalString("app");
     speaker.originalName = reader.optionalString("originalName");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Localization/Localization.h"
 #include "core/concurrency/Cancellation.h"
 
 #include <cmath>
@@ -28,7 +29,9 @@ public:
     Case errorCase() const { return Case::exceeded; }
     const std::string& stage() const { return stage_; }
     static std::string description(const std::string& stage) {
-        return "Local speech transcription timed out during " + stage + ". The recording is safe; try again.";
+        auto text = L("Local speech transcription timed out during %s. The recording is safe; try again.");
+        if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, stage);
+        return text;
     }
 
     friend bool operator==(const SpeechDeadlineError& a, const SpeechDeadlineError& b) { return a.stage_ == b.stage_; }

@@ -220,6 +220,84 @@ std::optional<std::string> cleanedLine(std::string_view input, const PromptEcho*
 
 } // namespace detail
 
+namespace {
+
+// Runs of the same short line on one channel, close in time: all but the first go.
+std::vector<TranscriptSegment> removingRepeats(const std::vector<TranscriptSegment>& segments) {
+    std::vector<bool> removed(segments.size(), false);
+    bool anyRemoved = false;
+    for (AudioChannel channel : {AudioChannel::microphone, AudioChannel::system}) {
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            if (segments[i].channel == channel) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return segments[a].startMilliseconds < segments[b].startMilliseconds;
+        });
+        std::vector<std::size_t> run;
+        std::optional<std::string> key;
+        const auto closeRun = [&] {
+            if (run.size() >= static_cast<std::size_t>(repeatRunLength)) {
+                for (std::size_t k = 1; k < run.size(); ++k) removed[run[k]] = true;
+                anyRemoved = true;
+            }
+        };
+        for (std::size_t index : order) {
+            const auto& segment = segments[index];
+            const auto words = normalizedWords(segment.text);
+            const auto joinedWords = text::joined(words, " ");
+            const bool eligible = !words.empty() && words.size() <= static_cast<std::size_t>(repeatMaximumWords) &&
+                                  !TranscriptNonSpeech::strip(segment.text).empty();
+            if (eligible && !run.empty() && key == joinedWords &&
+                segment.startMilliseconds - segments[run.back()].endMilliseconds <= repeatMaximumGapMilliseconds) {
+                run.push_back(index);
+                continue;
+            }
+            closeRun();
+            run.clear();
+            key.reset();
+            if (eligible) {
+                run.push_back(index);
+                key = joinedWords;
+            }
+        }
+        closeRun();
+    }
+    if (!anyRemoved) return segments;
+    std::vector<TranscriptSegment> kept;
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (!removed[i]) kept.push_back(segments[i]);
+    return kept;
+}
+
+} // namespace
+
+std::vector<TranscriptSegment> clean(const std::vector<TranscriptSegment>& segments,
+                                     const std::optional<std::string>& prompt) {
+    const auto echo = prompt ? detail::promptEcho(*prompt) : std::nullopt;
+    std::vector<TranscriptSegment> kept;
+    kept.reserve(segments.size());
+    for (const auto& segment : segments) {
+        const auto cleaned = detail::cleanedLine(segment.text, echo ? &*echo : nullptr);
+        if (!cleaned) continue;
+        if (*cleaned == segment.text) {
+            kept.push_back(segment);
+        } else {
+            auto changed = segment;
+            changed.text = text::trimmed(*cleaned);
+            kept.push_back(std::move(changed));
+        }
+    }
+    return removingRepeats(kept);
+}
+
+bool wouldChange(const std::vector<TranscriptSegment>& segments, const std::optional<std::string>& prompt) {
+    return clean(segments, prompt) != segments;
+}
+
+TranscriptDocument withoutHallucinations(const TranscriptDocument& document) {
+    return TranscriptDocument(document.meetingID, clean(document.segments), document.speakers());
+}
+
 std::optional<std::string> cleanedText(std::string_view text, const std::optional<std::string>& prompt) {
     const auto echo = prompt ? detail::promptEcho(*prompt) : std::nullopt;
     return detail::cleanedLine(text, echo ? &*echo : nullptr);

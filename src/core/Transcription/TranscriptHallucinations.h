@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Models/TranscriptDocument.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +20,13 @@ inline constexpr int64_t repeatMaximumGapMilliseconds = 5000;
 
 // The cleaned line, or nothing when the whole line is to be dropped.
 std::optional<std::string> cleanedText(std::string_view text, const std::optional<std::string>& prompt = std::nullopt);
+
+// The segments without invented lines and runs of repeats; a changed line is trimmed.
+std::vector<TranscriptSegment> clean(const std::vector<TranscriptSegment>& segments,
+                                     const std::optional<std::string>& prompt = std::nullopt);
+bool wouldChange(const std::vector<TranscriptSegment>& segments, const std::optional<std::string>& prompt = std::nullopt);
+// A copy of the document cleaned without a prompt.
+TranscriptDocument withoutHallucinations(const TranscriptDocument& document);
 
 // Lower-case, diacritic-free runs of letters and numbers: the form every test here compares.
 std::vector<std::string> normalizedWords(std::string_view text);

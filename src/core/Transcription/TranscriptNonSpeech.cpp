@@ -78,4 +78,26 @@ std::string strip(std::string_view input) {
     return tidy;
 }
 
+std::vector<TranscriptSegment> speechOnly(const std::vector<TranscriptSegment>& segments) {
+    std::vector<TranscriptSegment> kept;
+    kept.reserve(segments.size());
+    for (const auto& segment : segments) {
+        auto stripped = strip(segment.text);
+        if (stripped == segment.text) {
+            kept.push_back(segment);
+        } else if (!stripped.empty()) {
+            auto changed = segment;
+            changed.text = text::trimmed(stripped);
+            kept.push_back(std::move(changed));
+        }
+    }
+    return kept;
+}
+
+std::vector<TranscriptSegment> speechSegments(const TranscriptDocument& document) { return speechOnly(document.segments); }
+
+TranscriptDocument speechOnly(const TranscriptDocument& document) {
+    return TranscriptDocument(document.meetingID, speechOnly(document.segments), document.speakers());
+}
+
 } // namespace lumivane::TranscriptNonSpeech

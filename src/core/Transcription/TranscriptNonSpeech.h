@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Models/TranscriptDocument.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -16,6 +18,13 @@ const std::unordered_set<std::string>& labels();
 // The text with whole-label bracket spans removed and the rest tidied; the same text, untouched,
 // when nothing was removed; empty when nothing but labels and punctuation was there.
 std::string strip(std::string_view text);
+
+// The segments that hold speech, labels removed; times, channel and speaker unchanged.
+std::vector<TranscriptSegment> speechOnly(const std::vector<TranscriptSegment>& segments);
+
+// The document's speech lines, and a copy of the document holding only those.
+std::vector<TranscriptSegment> speechSegments(const TranscriptDocument& document);
+TranscriptDocument speechOnly(const TranscriptDocument& document);
 
 // True when the text between a pair of brackets is one whole label.
 bool isLabel(std::string_view inner);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Localization/Localization.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +17,7 @@ public:
 
     Case errorCase() const { return case_; }
     static std::string description(Case) {
-        return "No speech was recognized in this recording. Check the recording and try again.";
+        return L("No speech was recognized in this recording. Check the recording and try again.");
     }
 
     friend bool operator==(const TranscriptionError& a, const TranscriptionError& b) { return a.case_ == b.case_; }

@@ -45,3 +45,25 @@ TEST(NotesComposer, StripsProvenanceOnlyAtTheTop) {
 
 } // namespace
 } // namespace lumivane
+
+namespace lumivane {
+namespace {
+
+TEST(NotesComposer, ComposesTheTranscriptSectionOnce) {
+    TranscriptDocument transcript(Uuid::random(),
+                                  {TranscriptSegment::make(3'725'000, 3'726'000, AudioChannel::system, std::string("Ana"), "Hello"),
+                                   TranscriptSegment::make(0, 1, AudioChannel::microphone, std::nullopt, "[music]"),
+                                   TranscriptSegment::make(-40, 1, AudioChannel::microphone, std::nullopt, "Early"),
+                                   TranscriptSegment::make(360'000'000, 1, AudioChannel::microphone, std::nullopt, "Late")});
+    const auto composed = NotesComposer::compose("  Note body \n", transcript);
+    EXPECT_EQ(composed, "Note body\n\n<details>\n<summary>Full transcript (verbatim)</summary>\n\n"
+                        "**01:02:05 \u00b7 Ana:** Hello\n\n**00:00:00 \u00b7 Me:** Early\n\n**100:00:00 \u00b7 Me:** Late\n\n</details>");
+    EXPECT_EQ(NotesComposer::compose(composed, transcript), composed);
+    EXPECT_EQ(NotesComposer::compose("N", TranscriptDocument(Uuid::random(), {})),
+              "N\n\n<details>\n<summary>Full transcript (verbatim)</summary>\n\n\n\n</details>");
+    EXPECT_EQ(NotesComposer::strippingTranscript(composed), "Note body");
+    EXPECT_EQ(NotesComposer::strippingTrailingTranscriptSection(composed), "Note body");
+}
+
+} // namespace
+} // namespace lumivane

@@ -50,3 +50,57 @@ TEST(MeetingTitle, HeuristicTitles) {
 
 } // namespace
 } // namespace lumivane
+
+#include "core/concurrency/Cancellation.h"
+
+namespace lumivane {
+namespace {
+
+struct Outcomes {
+    std::vector<MeetingTitle::DiagnosticOutcome> seen;
+    Outcomes() {
+        MeetingTitle::setDiagnostics([this](const MeetingTitle::DiagnosticOutcome& o) { seen.push_back(o); });
+    }
+    ~Outcomes() { MeetingTitle::setDiagnostics({}); }
+};
+
+TranscriptDocument speech(const std::string& text) {
+    return TranscriptDocument(Uuid::random(), {TranscriptSegment::make(0, 1, AudioChannel::microphone, std::nullopt, text)});
+}
+
+TEST(MeetingTitle, ResolveTakesAUsableWriterTitleOrAsksTheGenerator) {
+    using Kind = MeetingTitle::DiagnosticOutcome::Kind;
+    Outcomes outcomes;
+    std::string asked;
+    const TitleGenerator generator = [&](const std::string& text, const std::optional<std::string>&, std::stop_token) {
+        asked = text;
+        return std::optional<std::string>("Hiring plan");
+    };
+    EXPECT_EQ(MeetingTitle::resolve(std::string("Budget"), speech("[music]"), std::nullopt, generator), std::nullopt);
+    EXPECT_EQ(MeetingTitle::resolve(std::string("Budget"), speech("words"), std::nullopt, generator), "Budget");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(MeetingTitle::resolve(std::string("Untitled"), speech(std::string(5000, 'w')), std::nullopt, generator),
+              "Hiring plan");
+    EXPECT_EQ(asked.size(), 3000u);
+    EXPECT_EQ(outcomes.seen, (std::vector<MeetingTitle::DiagnosticOutcome>{{Kind::noTitle, {}}, {Kind::modelTitle, {}},
+                                                                            {Kind::modelTitle, {}}}));
+}
+
+TEST(MeetingTitle, ResolveAbsorbsModelFailuresButNotCancellation) {
+    using Kind = MeetingTitle::DiagnosticOutcome::Kind;
+    Outcomes outcomes;
+    const TitleGenerator failing = [](const std::string&, const std::optional<std::string>&, std::stop_token) -> std::optional<std::string> {
+        throw std::runtime_error("model busy");
+    };
+    EXPECT_EQ(MeetingTitle::resolve(std::nullopt, speech("words"), std::nullopt, failing, {},
+                                    [](std::exception_ptr) { return std::string("busy"); }),
+              std::nullopt);
+    const TitleGenerator cancelled = [](const std::string&, const std::optional<std::string>&, std::stop_token) -> std::optional<std::string> {
+        throw CancellationError();
+    };
+    EXPECT_THROW(MeetingTitle::resolve(std::nullopt, speech("words"), std::nullopt, cancelled), CancellationError);
+    EXPECT_EQ(outcomes.seen, (std::vector<MeetingTitle::DiagnosticOutcome>{{Kind::failed, "busy"}, {Kind::failed, "cancelled"}}));
+}
+
+} // namespace
+} // namespace lumivane

@@ -1,0 +1,23 @@
+#include "platform/defaults/InMemoryUserDefaults.h"
+
+namespace lumivane {
+
+std::optional<nlohmann::json> InMemoryUserDefaults::value(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+void InMemoryUserDefaults::setValue(std::string_view key, const nlohmann::json& value) {
+    std::lock_guard lock(mutex_);
+    values_[std::string(key)] = value;
+}
+
+void InMemoryUserDefaults::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it != values_.end()) values_.erase(it);
+}
+
+} // namespace lumivane
