@@ -384,8 +384,8 @@ std::string WordFixPreservation::preservingUnknownKeys(std::string_view encoded,
     if (newFixes)
         for (auto& member : top)
             if (member.key == "fixes") member.valueText = *newFixes;
-    std::stable_sort(unknownTop.begin(), unknownTop.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     top.insert(top.end(), unknownTop.begin(), unknownTop.end());
+    std::stable_sort(top.begin(), top.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     std::string result = "{\n";
     for (std::size_t i = 0; i < top.size(); ++i) {
         if (i > 0) result += ",\n";
