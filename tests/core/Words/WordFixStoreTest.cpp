@@ -137,11 +137,14 @@ TEST_F(WordFixStoreTest, KeepsWhatThisBuildDoesNotKnow) {
     });
     const auto text = readFile(store.url());
     const auto json = parseJSONText(text);
+    ASSERT_TRUE(json.contains("aNote")) << text;
     EXPECT_EQ(json["aNote"]["x"].size(), 2u);
     EXPECT_LT(text.find("\"aNote\""), text.find("\"fixes\""));
     const auto& fixes = json["fixes"];
     ASSERT_EQ(fixes.size(), 4u);
-    EXPECT_EQ(fixes[0]["zExtra"]["deep"], true);
+    // The new fix was created earlier, so it comes first; the kept entry gets its extra member back.
+    ASSERT_TRUE(fixes[1].contains("zExtra")) << text;
+    EXPECT_EQ(fixes[1]["zExtra"]["deep"], true);
     EXPECT_NE(text.find("\"zExtra\" : {\n        \"deep\" : true\n      }"), std::string::npos);
     EXPECT_EQ(fixes[2]["kind"], "acronym");
     EXPECT_EQ(fixes[3]["kind"], "fix");
