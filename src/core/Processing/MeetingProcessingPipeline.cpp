@@ -1,6 +1,7 @@
 #include "core/Processing/MeetingProcessingPipeline.h"
 
 #include "core/Library/ShortRecording.h"
+#include "core/Localization/Localization.h"
 #include "core/Processing/MeetingTitle.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/Transcription/SpeakerBleedFilter.h"
@@ -239,6 +240,45 @@ int64_t spokenWords(const TranscriptDocument& transcript) {
     return ShortRecording::wordCount(TranscriptNonSpeech::speechOnly(transcript.segments));
 }
 } // namespace
+
+NoteRewriteError::NoteRewriteError(Case value)
+    : std::runtime_error(value == Case::noTranscript
+                             ? L("This meeting has no saved transcript to write from.")
+                             : L("The on-device writer could not write a note right now. Your old note is unchanged.")),
+      case_(value) {}
+
+OnDeviceNoteResult MeetingProcessingPipeline::rewriteNote(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+                                                          const std::vector<RawNote>& rawNotes,
+                                                          const std::optional<std::string>& profile,
+                                                          const std::optional<std::string>& noteLanguage,
+                                                          const NoteProgress& onNoteProgress, const NoteGenerator& noteGenerator,
+                                                          const NoteGenerator& templatedNoteGenerator,
+                                                          const TitleGenerator& titleGenerator, const NoteFinishing& finishing,
+                                                          const RunContext& context) {
+    if (transcript.meetingID != meeting.id || TranscriptNonSpeech::speechOnly(transcript.segments).empty())
+        throw NoteRewriteError(NoteRewriteError::Case::noTranscript);
+    const auto [marks, typed] = splitMarks(finishing, rawNotes);
+    const auto& writer = templatedNoteGenerator ? templatedNoteGenerator : noteGenerator;
+    if (!writer) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
+    const auto written = writer(meeting, transcript, typed, profile, noteLanguage, onNoteProgress, context);
+    if (!written || text::trimmed(written->markdown).empty()) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
+
+    auto note = finished(finishing, written->markdown, marks, transcript, meeting);
+    if (written->footer) {
+        const auto footer = text::trimmed(*written->footer);
+        if (!footer.empty()) note = withFooter(note, footer);
+    }
+    std::string title;
+    if (MeetingTitle::isRewriteable(meeting.title)) {
+        const TitleGenerator none = [](const std::string&, const std::optional<std::string>&, std::stop_token) {
+            return std::optional<std::string>();
+        };
+        title = MeetingTitle::resolve(written->title, transcript, noteLanguage, titleGenerator ? titleGenerator : none,
+                                      context.stopToken())
+                    .value_or("");
+    }
+    return OnDeviceNoteResult{note, title, written->skippedParts, written->footer};
+}
 
 TranscriptDocument MeetingProcessingPipeline::transcribeOnly(const MeetingMetadata& meeting,
                                                              const std::filesystem::path& microphoneAudio,

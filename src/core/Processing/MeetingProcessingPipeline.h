@@ -80,6 +80,18 @@ public:
     friend bool operator==(const MeetingProcessingError&, const MeetingProcessingError&) { return true; }
 };
 
+// Why a note could not be rewritten; the saved note stays as it was.
+class NoteRewriteError : public std::runtime_error {
+public:
+    enum class Case { noTranscript, writerUnavailable };
+    explicit NoteRewriteError(Case value);
+    Case errorCase() const { return case_; }
+    friend bool operator==(const NoteRewriteError& a, const NoteRewriteError& b) { return a.case_ == b.case_; }
+
+private:
+    Case case_;
+};
+
 // What a processing run tells its caller along the way.
 struct ProcessingCallbacks {
     NoteProgress onNoteProgress;
@@ -163,6 +175,16 @@ struct MeetingProcessingPipeline {
                                                                   const std::vector<TranscriptSegment>& system,
                                                                   MeetingCaptureMode captureMode,
                                                                   std::optional<int64_t> roomUntilMilliseconds);
+
+    // A fresh note for a meeting with a saved transcript, finished like a first note. The templated
+    // writer (with the template bound by the caller) is used when given, else the plain one. The result's
+    // title is empty when the caller is to keep the current title.
+    static OnDeviceNoteResult rewriteNote(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+                                          const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
+                                          const std::optional<std::string>& noteLanguage, const NoteProgress& onNoteProgress,
+                                          const NoteGenerator& noteGenerator, const NoteGenerator& templatedNoteGenerator,
+                                          const TitleGenerator& titleGenerator, const NoteFinishing& finishing,
+                                          const RunContext& context);
 
     // When a room recording became a call, in milliseconds from its start; none for in-person meetings.
     static std::optional<int64_t> upgradedToCallMilliseconds(const MeetingMetadata& meeting);

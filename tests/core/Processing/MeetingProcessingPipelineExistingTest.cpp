@@ -104,3 +104,77 @@ TEST(MeetingProcessingPipelineExisting, TranscribeOnlyGivesAnEmptyTranscriptForS
 
 } // namespace
 } // namespace lumivane
+
+namespace lumivane {
+namespace {
+
+TEST(MeetingProcessingPipelineRewrite, RefusesWithoutSpeechOrANote) {
+    const auto m = meeting();
+    int calls = 0;
+    const NoteGenerator blank = [&](auto&&...) {
+        ++calls;
+        return std::optional<OnDeviceNoteResult>(OnDeviceNoteResult{"  \n", "T", 0, std::nullopt});
+    };
+    const auto rewrite = [&](const TranscriptDocument& t, const NoteGenerator& writer) {
+        try {
+            MeetingProcessingPipeline::rewriteNote(m, t, {}, std::nullopt, std::nullopt, {}, writer, {}, {}, {}, context());
+        } catch (const NoteRewriteError& e) {
+            return e.errorCase();
+        }
+        return NoteRewriteError::Case::noTranscript;
+    };
+    EXPECT_EQ(rewrite(TranscriptDocument(m.id, {said(0, "[music]")}), blank), NoteRewriteError::Case::noTranscript);
+    EXPECT_EQ(rewrite(TranscriptDocument(Uuid::random(), {said(0, sentence)}), blank), NoteRewriteError::Case::noTranscript);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(rewrite(TranscriptDocument(m.id, {said(0, sentence)}), blank), NoteRewriteError::Case::writerUnavailable);
+    EXPECT_STREQ(NoteRewriteError(NoteRewriteError::Case::writerUnavailable).what(),
+                 "The on-device writer could not write a note right now. Your old note is unchanged.");
+}
+
+TEST(MeetingProcessingPipelineRewrite, FinishesTheNoteAndRetitlesOnlyNumberedPlaceholders) {
+    auto m = meeting();
+    const TranscriptDocument transcript(m.id, {said(0, sentence)});
+    bool plainCalled = false;
+    const NoteGenerator plain = [&](auto&&...) {
+        plainCalled = true;
+        return std::optional<OnDeviceNoteResult>();
+    };
+    std::vector<std::string> typedSeen;
+    const NoteGenerator templated = [&](const MeetingMetadata&, const TranscriptDocument&, const std::vector<RawNote>& typed, auto&&...) {
+        for (const auto& n : typed) typedSeen.push_back(n.text);
+        return std::optional<OnDeviceNoteResult>(OnDeviceNoteResult{"## Plan\n- Launch moves\n", "Launch timing", 1, std::string(" \n")});
+    };
+    int titleCalls = 0;
+    const TitleGenerator title = [&](auto&&...) {
+        ++titleCalls;
+        return std::optional<std::string>("Generated");
+    };
+    NoteFinishing finishing;
+    finishing.splitMarks = [](const std::vector<RawNote>& notes) {
+        NoteFinishing::Split split;
+        for (const auto& n : notes) (n.text == "Marked moment" ? split.marks : split.typed).push_back(n);
+        return split;
+    };
+    finishing.appendMarks = [](const std::string& note, const std::vector<RawNote>& marks, const TranscriptDocument&) {
+        return marks.empty() ? note : note + "\n## Moments you marked\n";
+    };
+    const std::vector<RawNote> notes = {RawNote{1000, "Marked moment", true}, RawNote{2000, "budget", true}};
+
+    m.title = "Team sync";
+    auto result = MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, plain, templated,
+                                                         title, finishing, context());
+    EXPECT_FALSE(plainCalled);
+    EXPECT_EQ(typedSeen, std::vector<std::string>{"budget"});
+    EXPECT_EQ(result.markdown, "## Plan\n- Launch moves\n\n## Moments you marked\n");
+    EXPECT_EQ(result.title, "");
+    EXPECT_EQ(titleCalls, 0);
+    EXPECT_EQ(result.skippedParts, 1);
+
+    m.title = "Meeting \u00b7 4";
+    result = MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, plain, templated, title,
+                                                    finishing, context());
+    EXPECT_EQ(result.title, "Launch timing");
+}
+
+} // namespace
+} // namespace lumivane
