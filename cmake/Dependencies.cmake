@@ -11,6 +11,18 @@ find_package(ICU REQUIRED COMPONENTS uc i18n)
 
 pkg_check_modules(PULSE IMPORTED_TARGET GLOBAL libpulse)
 pkg_check_modules(POCKETSPHINX IMPORTED_TARGET GLOBAL pocketsphinx sphinxbase)
+# Debian's pocketsphinx.pc names /usr/include/sphinxbase, which the package does not ship (its headers sit
+# in the multiarch folder, also listed); CMake refuses a missing include folder, so keep the existing ones.
+if(TARGET PkgConfig::POCKETSPHINX)
+  get_target_property(_lv_sphinx_dirs PkgConfig::POCKETSPHINX INTERFACE_INCLUDE_DIRECTORIES)
+  set(_lv_sphinx_existing)
+  foreach(_lv_dir IN LISTS _lv_sphinx_dirs)
+    if(EXISTS "${_lv_dir}")
+      list(APPEND _lv_sphinx_existing "${_lv_dir}")
+    endif()
+  endforeach()
+  set_target_properties(PkgConfig::POCKETSPHINX PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${_lv_sphinx_existing}")
+endif()
 pkg_check_modules(FFMPEG IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil libswresample)
 pkg_check_modules(LIBSECRET IMPORTED_TARGET GLOBAL libsecret-1)
 pkg_check_modules(LIBNOTIFY IMPORTED_TARGET GLOBAL libnotify)

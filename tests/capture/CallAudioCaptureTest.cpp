@@ -114,9 +114,13 @@ TEST_F(CallAudioCaptureTest, ATapEndingMidCallMovesTheCallAudioToTheFallbackWith
     EXPECT_EQ(result.microphoneFrames, result.systemFrames);
     const auto call = testing::readCanonicalWave(meeting / "system.wav");
     // The gap between the tap's last buffer and the fallback's first is silence.
-    EXPECT_GT(testing::rms(call, 160, 8000), 0.02);
-    EXPECT_EQ(testing::rms(call, 9600, 11600), 0.0);
-    EXPECT_GT(testing::rms(call, 12800, 15600), 0.02);
+    // Positions are relative to where the tap's first buffer landed (start-up time shifts them all alike).
+    const auto tapStart = testing::onset(call, 0.02);
+    ASSERT_GE(tapStart, 0);
+    const auto at = [&](std::int64_t offset) { return std::size_t(tapStart + offset); };
+    EXPECT_GT(testing::rms(call, at(0), at(8000)), 0.02);
+    EXPECT_EQ(testing::rms(call, at(8200), at(11800)), 0.0);
+    EXPECT_GT(testing::rms(call, at(12200), at(15800)), 0.02);
     std::lock_guard lock(logMutex);
     EXPECT_TRUE(interruptions.empty());
 }
