@@ -3,6 +3,8 @@
 #include "audio/AudioFileDecoder.h"
 #include "audio/FFmpegError.h"
 #include "audio/PCM16WaveChunk.h"
+#include "core/Localization/Localization.h"
+#include "core/Localization/LocalizedFormat.h"
 #include "core/base/AtomicFile.h"
 #include "core/concurrency/Cancellation.h"
 
@@ -15,14 +17,20 @@
 
 namespace lumivane {
 
+namespace {
+std::string audioText(const char* english, const std::vector<TextArgument>& arguments = {}) {
+    return fillPlaces(localizedText("lumivane-audio", english), arguments);
+}
+} // namespace
+
 AudioImportError AudioImportError::unreadable(const std::string& name) {
-    return {Case::unreadable, name, "Lumivane could not read the audio in " + name + "."};
+    return {Case::unreadable, name, audioText("Lumivane could not read the audio in %@.", {name})};
 }
 AudioImportError AudioImportError::noAudio(const std::string& name) {
-    return {Case::noAudio, name, name + " has no audio to import."};
+    return {Case::noAudio, name, audioText("%@ has no audio to import.", {name})};
 }
 AudioImportError AudioImportError::cannotWrite() {
-    return {Case::cannotWrite, "", "Lumivane could not save the audio for this import. Check that the disk has room."};
+    return {Case::cannotWrite, "", audioText("Lumivane could not save the audio for this import. Check that the disk has room.")};
 }
 
 namespace {

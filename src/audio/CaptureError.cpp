@@ -1,5 +1,8 @@
 #include "audio/CaptureError.h"
 
+#include "core/Localization/Localization.h"
+#include "core/Localization/LocalizedFormat.h"
+
 #include <charconv>
 #include <cinttypes>
 #include <cmath>
@@ -25,7 +28,8 @@ std::string twoDecimals(double value) {
     return text;
 }
 
-std::string integer(std::int64_t value) { return std::to_string(value); }
+// The audio module's gettext text domain.
+constexpr const char* kAudioTextDomain = "lumivane-audio";
 
 } // namespace
 
@@ -111,109 +115,111 @@ CaptureError CaptureError::simple(Case kind) {
 
 void CaptureError::buildMessage() {
     const std::string p0 = paths_[0].string();
+    auto text = [](const char* english, const std::vector<TextArgument>& arguments = {}) {
+        return fillPlaces(localizedText(kAudioTextDomain, english), arguments);
+    };
     switch (kind_) {
     case Case::invalidDuration:
-        message_ = "Capture duration must be positive; received " + shortestDecimalText(seconds_) + ".";
+        message_ = text("Capture duration must be positive; received %@.", {shortestDecimalText(seconds_)});
         break;
     case Case::invalidChunkDuration:
-        message_ = "Audio chunk duration must be positive; received " + shortestDecimalText(seconds_) + ".";
+        message_ = text("Audio chunk duration must be positive; received %@.", {shortestDecimalText(seconds_)});
         break;
     case Case::chunkDirectoryAlreadyExists:
-        message_ = "Refusing to overwrite existing recoverable audio chunks at " + p0 + ".";
+        message_ = text("Refusing to overwrite existing recoverable audio chunks at %@.", {p0});
         break;
-    case Case::finalAudioAlreadyExists: message_ = "Refusing to overwrite existing captured audio at " + p0 + "."; break;
+    case Case::finalAudioAlreadyExists: message_ = text("Refusing to overwrite existing captured audio at %@.", {p0}); break;
     case Case::cannotCreateConverter:
-        message_ = "Could not convert the captured audio format to 16 kHz mono PCM. Source format: " + texts_[0];
+        message_ = text("Could not convert the captured audio format to 16 kHz mono PCM. Source format: %@", {texts_[0]});
         break;
     case Case::cannotCopyAudio:
-        message_ = "Core Media could not copy captured audio samples (OSStatus " + integer(numbers_[0]) + ").";
+        message_ = text("Core Media could not copy captured audio samples (OSStatus %lld).", {static_cast<long long>(numbers_[0])});
         break;
     case Case::timelineDiscontinuity:
-        message_ = "Captured audio jumped " + twoDecimals(seconds_) + " seconds on the shared timeline.";
+        message_ = text("Captured audio jumped %@ seconds on the shared timeline.", {twoDecimals(seconds_)});
         break;
     case Case::stopAfterFailure:
-        message_ = "Capture failed (" + texts_[0] + "), and finalizing recoverable audio also failed (" + texts_[1] + ").";
+        message_ = text("Capture failed (%@), and finalizing recoverable audio also failed (%@).", {texts_[0], texts_[1]});
         break;
-    case Case::noRecoverableChunks: message_ = "No finalized audio chunks could be recovered from " + p0 + "."; break;
-    case Case::invalidRecoveryChunk: message_ = "The audio chunk at " + p0 + " is empty or has an unexpected format."; break;
+    case Case::noRecoverableChunks: message_ = text("No finalized audio chunks could be recovered from %@.", {p0}); break;
+    case Case::invalidRecoveryChunk: message_ = text("The audio chunk at %@ is empty or has an unexpected format.", {p0}); break;
     case Case::noncontiguousRecoveryChunks:
-        message_ = "Recovery chunks in " + p0 +
-                   " are missing or have unexpected names; refusing to collapse the audio timeline.";
+        message_ = text("Recovery chunks in %@ are missing or have unexpected names; refusing to collapse the audio timeline.", {p0});
         break;
     case Case::inconsistentRecoveryChunkLength:
-        message_ = "Recovery chunk " + paths_[0].filename().string() + " has " + integer(numbers_[1]) +
-                   " audio bytes; expected " + integer(numbers_[0]) +
-                   " for every nonterminal checkpoint. Refusing to collapse the audio timeline.";
+        message_ = text("Recovery chunk %@ has %lld audio bytes; expected %lld for every nonterminal checkpoint. Refusing to "
+                        "collapse the audio timeline.",
+                        {paths_[0].filename().string(), static_cast<long long>(numbers_[1]), static_cast<long long>(numbers_[0])});
         break;
     case Case::assembledAudioVerificationFailed:
-        message_ = "Assembled audio verification failed for " + p0 + ": expected " + integer(numbers_[0]) +
-                   " frames, found " + integer(numbers_[1]) + ".";
+        message_ = text("Assembled audio verification failed for %@: expected %lld frames, found %lld.",
+                        {p0, static_cast<long long>(numbers_[0]), static_cast<long long>(numbers_[1])});
         break;
     case Case::audioTooLargeForWave:
-        message_ = "Captured audio for " + p0 + " is " + integer(numbers_[0]) + " bytes, which exceeds the classic WAV limit.";
+        message_ = text("Captured audio for %@ is %lld bytes, which exceeds the classic WAV limit.",
+                        {p0, static_cast<long long>(numbers_[0])});
         break;
-    case Case::cannotCreateAssembly: message_ = "Could not create the verified audio assembly at " + p0 + "."; break;
+    case Case::cannotCreateAssembly: message_ = text("Could not create the verified audio assembly at %@.", {p0}); break;
     case Case::captureChannelsMisaligned:
-        message_ = "Capture channels are not aligned: microphone has " + integer(numbers_[0]) + " frames and system has " +
-                   integer(numbers_[1]) + " frames.";
+        message_ = text("Capture channels are not aligned: microphone has %lld frames and system has %lld frames.",
+                        {static_cast<long long>(numbers_[0]), static_cast<long long>(numbers_[1])});
         break;
     case Case::captureChannelsInDifferentDirectories:
-        message_ = "Refusing to recover audio channels from different meeting folders: " + p0 + " and " +
-                   paths_[1].string() + ".";
+        message_ = text("Refusing to recover audio channels from different meeting folders: %@ and %@.", {p0, paths_[1].string()});
         break;
     case Case::captureChannelsAliased:
-        message_ = "Refusing to recover microphone and system audio through the same path: " + p0 + ".";
+        message_ = text("Refusing to recover microphone and system audio through the same path: %@.", {p0});
         break;
     case Case::symbolicLinkCaptureArtifact:
-        message_ = "Refusing to recover through a symbolic-link audio artifact: " + p0 + ".";
+        message_ = text("Refusing to recover through a symbolic-link audio artifact: %@.", {p0});
         break;
     case Case::invalidRecoveryArtifact:
-        message_ = "Refusing to use a directory or unexpected artifact as recovered audio: " + p0 + ".";
+        message_ = text("Refusing to use a directory or unexpected artifact as recovered audio: %@.", {p0});
         break;
     case Case::recoveryPublishRollbackFailed:
-        message_ = "Publishing recovered audio at " + p0 + " failed (" + texts_[0] + "), and restoring the original also failed (" +
-                   texts_[1] + "). The original remains at " + paths_[2].string() + "; the verified replacement remains at " +
-                   paths_[1].string() + ".";
+        message_ = text("Publishing recovered audio at %@ failed (%@), and restoring the original also failed (%@). The "
+                        "original remains at %@; the verified replacement remains at %@.",
+                        {p0, texts_[0], texts_[1], paths_[2].string(), paths_[1].string()});
         break;
-    case Case::alreadyRecording: message_ = "A meeting capture is already running."; break;
-    case Case::notRecording: message_ = "No meeting capture is currently running."; break;
+    case Case::alreadyRecording: message_ = text("A meeting capture is already running."); break;
+    case Case::notRecording: message_ = text("No meeting capture is currently running."); break;
     case Case::microphonePermissionDenied:
-        message_ = "Microphone access is required. Enable it for Lumivane, or for Terminal when using the CLI, in Settings → "
-                   "Privacy & Security → Microphone.";
+        message_ = text("Microphone access is required. Enable it for Lumivane, or for Terminal when using the CLI, in "
+                        "Settings → Privacy & Security → Microphone.");
         break;
     case Case::noMicrophoneAvailable:
-        message_ = "AVFoundation could not find an audio input device for microphone-only capture.";
+        message_ = text("AVFoundation could not find an audio input device for microphone-only capture.");
         break;
     case Case::cannotAddMicrophoneInput:
-        message_ = "AVFoundation could not attach the selected microphone to the capture session.";
+        message_ = text("AVFoundation could not attach the selected microphone to the capture session.");
         break;
     case Case::cannotAddMicrophoneOutput:
-        message_ = "AVFoundation could not attach an audio-data output to the capture session.";
+        message_ = text("AVFoundation could not attach an audio-data output to the capture session.");
         break;
-    case Case::microphoneCaptureFailedToStart: message_ = "The AVFoundation microphone capture session did not start."; break;
+    case Case::microphoneCaptureFailedToStart: message_ = text("The AVFoundation microphone capture session did not start."); break;
     case Case::microphoneCaptureDidNotStop:
-        message_ = "The AVFoundation microphone capture session is still running; its writers remain attached so stop can "
-                   "be retried.";
+        message_ = text("The AVFoundation microphone capture session is still running; its writers remain attached so stop "
+                        "can be retried.");
         break;
     case Case::microphoneCaptureInterrupted:
-        message_ = "The AVFoundation microphone capture session ended or was interrupted unexpectedly.";
+        message_ = text("The AVFoundation microphone capture session ended or was interrupted unexpectedly.");
         break;
     case Case::microphoneCaptureProducedNoAudio:
-        message_ = "The microphone capture session stopped without delivering any audio buffers; no synthetic recording was "
-                   "created.";
+        message_ = text("The microphone capture session stopped without delivering any audio buffers; no synthetic recording "
+                        "was created.");
         break;
     case Case::noDisplayAvailable:
-        message_ = "ScreenCaptureKit could not find a display to use for system-audio capture.";
+        message_ = text("ScreenCaptureKit could not find a display to use for system-audio capture.");
         break;
-    case Case::cannotCreateAudioFormat: message_ = "Could not create the 16 kHz mono PCM output format."; break;
-    case Case::cannotCreateAudioBuffer: message_ = "Could not allocate an audio conversion buffer."; break;
-    case Case::cannotAccessAudioData: message_ = "Could not access captured PCM audio bytes."; break;
-    case Case::audioConversionFailed: message_ = "AVAudioConverter failed while resampling captured audio."; break;
+    case Case::cannotCreateAudioFormat: message_ = text("Could not create the 16 kHz mono PCM output format."); break;
+    case Case::cannotCreateAudioBuffer: message_ = text("Could not allocate an audio conversion buffer."); break;
+    case Case::cannotAccessAudioData: message_ = text("Could not access captured PCM audio bytes."); break;
+    case Case::audioConversionFailed: message_ = text("AVAudioConverter failed while resampling captured audio."); break;
     case Case::timelineNotStarted:
-        message_ = "Captured audio arrived before the shared meeting timeline was initialized.";
+        message_ = text("Captured audio arrived before the shared meeting timeline was initialized.");
         break;
     case Case::externalStopNotConfirmed:
-        message_ = "Refusing to detach capture writers because ScreenCaptureKit has not confirmed the stream ended.";
+        message_ = text("Refusing to detach capture writers because ScreenCaptureKit has not confirmed the stream ended.");
         break;
     }
 }

@@ -49,13 +49,9 @@ DiarizationPackage::Manager& OfflineSpeakerDiarizer::preparedManager() {
     return *manager_;
 }
 
-std::vector<DiarizedTurn> OfflineSpeakerDiarizer::diarize(const std::filesystem::path& audioURL) {
-    return diarize(audioURL, std::stop_token{});
-}
-
-std::vector<DiarizedTurn> OfflineSpeakerDiarizer::diarize(const std::filesystem::path& audioURL, std::stop_token stop) {
+std::vector<DiarizedTurn> OfflineSpeakerDiarizer::diarize(const std::filesystem::path& audioURL, const RunContext& context) {
     auto& manager = preparedManager();
-    throwIfCancelled(stop);
+    context.throwIfCancelled();
     std::vector<SpeakerSegment> segments;
     for (const auto& segment : manager.process(audioURL))
         segments.push_back({static_cast<double>(segment.startSeconds), static_cast<double>(segment.endSeconds), segment.speaker});

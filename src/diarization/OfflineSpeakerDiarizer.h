@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Speakers/DiarizedTurn.h"
+#include "core/Speakers/SpeakerDiarizer.h"
 #include "diarization/DiarizationPackage.h"
 
 #include <filesystem>
@@ -25,9 +25,8 @@ public:
     // Applies the engine's offline switch once per process and reports it.
     static bool networkDisabled(const std::shared_ptr<DiarizationPackage::Engine>& engine = DiarizationPackage::systemEngine());
 
-    std::vector<DiarizedTurn> diarize(const std::filesystem::path& audioURL) override;
     // Throws OfflineSpeakerDiarizerError, the engine's load or processing error, or CancellationError.
-    std::vector<DiarizedTurn> diarize(const std::filesystem::path& audioURL, std::stop_token stop);
+    std::vector<DiarizedTurn> diarize(const std::filesystem::path& audioURL, const RunContext& context) override;
 
     struct SpeakerSegment {
         double startSeconds = 0;

@@ -20,8 +20,8 @@ std::string_view rawValue(NoAudioAction action);
 std::optional<NoAudioFamily> noAudioFamilyFromRaw(std::string_view raw);
 std::optional<NoAudioAction> noAudioActionFromRaw(std::string_view raw);
 
-inline constexpr std::array<NoAudioFamily, 4> allNoAudioFamilies{NoAudioFamily::desktop, NoAudioFamily::phone,
-                                                                 NoAudioFamily::watch, NoAudioFamily::watchRemote};
+inline constexpr std::array<NoAudioFamily, 4> allNoAudioFamilies{
+    NoAudioFamily::desktop, NoAudioFamily::phone, NoAudioFamily::watch, NoAudioFamily::watchRemote};
 inline constexpr std::array<NoAudioAction, 3> allNoAudioActions{
     NoAudioAction::switchMicrophone, NoAudioAction::openSettings, NoAudioAction::keepRecording};
 
@@ -33,8 +33,10 @@ struct NoAudioCopy {
     static constexpr std::string_view applePhoneName = "phone";
     static constexpr std::string_view watchHaptic = "notification";
 
-    // The line for a cause on a family, "{phone}" replaced by `phoneName`; none where the family shows no line.
-    static std::optional<std::string> line(NoAudioCause cause, NoAudioFamily family, std::string_view phoneName);
+    // The line for a cause on a family, "{phone}" replaced by `phoneName`; none where the family shows no
+    // line.
+    static std::optional<std::string> line(NoAudioCause cause, NoAudioFamily family,
+                                           std::string_view phoneName);
     static std::vector<NoAudioAction> actions(NoAudioCause cause, NoAudioFamily family);
     static std::string label(NoAudioAction action, NoAudioCause cause, NoAudioFamily family);
     static std::string systemImage(NoAudioCause cause);

@@ -7,11 +7,16 @@ namespace lumivane {
 namespace {
 
 // Folds one frame into a window; returns whether the window took part in this frame.
-bool observe(std::optional<NoAudioDetector::Window>& window, std::optional<double> level, std::int64_t nowMs) {
-    if (!window || window->openedAtMs > nowMs) return false;
-    if (!NoAudioRule::isNothing(level)) window->allNothing = false;
-    if (!NoAudioRule::isFaint(level)) window->allFaint = false;
-    if (NoAudioRule::isSound(level)) window->soundFrames += 1;
+bool observe(std::optional<NoAudioDetector::Window>& window, std::optional<double> level,
+             std::int64_t nowMs) {
+    if (!window || window->openedAtMs > nowMs)
+        return false;
+    if (!NoAudioRule::isNothing(level))
+        window->allNothing = false;
+    if (!NoAudioRule::isFaint(level))
+        window->allFaint = false;
+    if (NoAudioRule::isSound(level))
+        window->soundFrames += 1;
     return true;
 }
 
@@ -19,10 +24,12 @@ bool observe(std::optional<NoAudioDetector::Window>& window, std::optional<doubl
 
 NoAudioDetector::NoAudioDetector(NoAudioMode mode) {
     microphone_ = openWindow();
-    if (mode == NoAudioMode::call) callAudio_ = openWindow();
+    if (mode == NoAudioMode::call)
+        callAudio_ = openWindow();
 }
 
-std::vector<NoAudioOutput> NoAudioDetector::frame(std::optional<double> microphone, std::optional<double> callAudio) {
+std::vector<NoAudioOutput> NoAudioDetector::frame(std::optional<double> microphone,
+                                                  std::optional<double> callAudio) {
     const bool microphoneHeard = observe(microphone_, microphone, nowMs_) && microphone.has_value();
     const bool callAudioHeard = observe(callAudio_, callAudio, nowMs_) && callAudio.has_value();
     nowMs_ += NoAudioRule::frameMs;
@@ -46,7 +53,8 @@ std::vector<NoAudioOutput> NoAudioDetector::frame(std::optional<double> micropho
             outputs.push_back(NoAudioOutput::clear(NoAudioClearReason::soundArrived, nowMs_));
         }
     }
-    if (auto shown = check()) outputs.push_back(*shown);
+    if (auto shown = check())
+        outputs.push_back(*shown);
     return outputs;
 }
 
@@ -72,13 +80,17 @@ std::vector<NoAudioOutput> NoAudioDetector::handle(NoAudioEvent event) {
         return {};
     }
     case NoAudioEvent::callAudioBlocked: {
-        if (!callAudio_) return {};
-        if (!blockedAtMs_) blockedAtMs_ = nowMs_;
-        if (auto shown = check()) return {*shown};
+        if (!callAudio_)
+            return {};
+        if (!blockedAtMs_)
+            blockedAtMs_ = nowMs_;
+        if (auto shown = check())
+            return {*shown};
         return {};
     }
     case NoAudioEvent::keepRecording: {
-        if (!showing_) return {};
+        if (!showing_)
+            return {};
         showing_.reset();
         return {NoAudioOutput::clear(NoAudioClearReason::dismissed, nowMs_)};
     }
@@ -87,19 +99,23 @@ std::vector<NoAudioOutput> NoAudioDetector::handle(NoAudioEvent event) {
 }
 
 std::optional<NoAudioOutput> NoAudioDetector::check() {
-    if (showing_ || spent_) return std::nullopt;
+    if (showing_ || spent_)
+        return std::nullopt;
 
     std::optional<NoAudioCause> due;
-    if (microphone_ && nowMs_ == microphone_->openedAtMs + NoAudioRule::silentAfterMs && microphone_->allNothing) {
+    if (microphone_ && nowMs_ == microphone_->openedAtMs + NoAudioRule::silentAfterMs &&
+        microphone_->allNothing) {
         due = NoAudioCause::microphoneSilent;
     } else if (callAudio_ && blockedAtMs_ && callAudio_->allNothing &&
                nowMs_ >= callAudio_->openedAtMs + NoAudioRule::blockedEarliestMs && nowMs_ >= *blockedAtMs_) {
         due = NoAudioCause::callAudioBlocked;
-    } else if (microphone_ && microphone_->allFaint && nowMs_ == microphone_->openedAtMs + NoAudioRule::faintAfterMs &&
+    } else if (microphone_ && microphone_->allFaint &&
+               nowMs_ == microphone_->openedAtMs + NoAudioRule::faintAfterMs &&
                (!callAudio_ || callAudio_->soundFrames < NoAudioRule::otherSoundFrames)) {
         due = NoAudioCause::microphoneFaint;
     }
-    if (!due) return std::nullopt;
+    if (!due)
+        return std::nullopt;
     showing_ = due;
     spent_ = true;
     return NoAudioOutput::show(*due, nowMs_);

@@ -6,19 +6,22 @@
 
 namespace lumivane {
 
-void NoAudioFrameBuilder::add(NoAudioSource source, double decibels, std::int64_t durationMs, std::int64_t endMs) {
+void NoAudioFrameBuilder::add(NoAudioSource source, double decibels, std::int64_t durationMs,
+                              std::int64_t endMs) {
     const std::int64_t frameMs = NoAudioRule::frameMs;
     const std::int64_t end = std::max<std::int64_t>(endMs, 0);
     const std::int64_t start = std::max<std::int64_t>(end - std::max<std::int64_t>(durationMs, 0), 0);
     const std::int64_t first = std::max(start / frameMs, nextFrame_);
     const std::int64_t last = endMs <= start ? start / frameMs : (end - 1) / frameMs;
-    if (last < first) return;
+    if (last < first)
+        return;
 
     const double level = NoAudioRule::clamp(decibels);
     auto& frames = levels_[source];
     for (std::int64_t frame = first; frame <= last; ++frame) {
         const auto [slot, inserted] = frames.try_emplace(frame, level);
-        if (!inserted) slot->second = std::max(slot->second, level);
+        if (!inserted)
+            slot->second = std::max(slot->second, level);
     }
 }
 
@@ -29,7 +32,8 @@ std::vector<NoAudioFrame> NoAudioFrameBuilder::close(std::int64_t recordedMs) {
     const auto take = [this](NoAudioSource source, std::int64_t index) -> std::optional<double> {
         auto& frames = levels_[source];
         const auto found = frames.find(index);
-        if (found == frames.end()) return std::nullopt;
+        if (found == frames.end())
+            return std::nullopt;
         const double level = found->second;
         frames.erase(found);
         return level;

@@ -24,7 +24,8 @@ bool NoAudioLineTracker::update(std::optional<NoAudioCause> cause, std::optional
 }
 
 void NoAudioLineTracker::dismiss() {
-    if (!visible_) return;
+    if (!visible_)
+        return;
     dismissed_ = true;
     visible_.reset();
 }

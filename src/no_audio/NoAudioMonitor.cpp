@@ -13,7 +13,8 @@ namespace {
 constexpr double longestMs = 1e15;
 
 std::int64_t durationMilliseconds(double seconds) {
-    if (!std::isfinite(seconds)) return 0;
+    if (!std::isfinite(seconds))
+        return 0;
     return static_cast<std::int64_t>(std::llround(std::min(std::max(seconds, 0.0) * 1000.0, longestMs)));
 }
 
@@ -46,26 +47,30 @@ std::optional<NoAudioCause> NoAudioMonitor::showing() const {
 
 void NoAudioMonitor::ingest(NoAudioSource source, double decibels, double durationSeconds) {
     std::lock_guard guard(lock_);
-    if (!runningSince_) return;
+    if (!runningSince_)
+        return;
     builder_.add(source, decibels, durationMilliseconds(durationSeconds), recordedMsLocked());
 }
 
 void NoAudioMonitor::pause() {
     std::lock_guard guard(lock_);
-    if (!runningSince_) return;
+    if (!runningSince_)
+        return;
     accumulatedMs_ += std::max(clock_() - *runningSince_, 0.0) * 1000.0;
     runningSince_.reset();
 }
 
 void NoAudioMonitor::resume() {
     std::lock_guard guard(lock_);
-    if (runningSince_) return;
+    if (runningSince_)
+        return;
     runningSince_ = clock_();
 }
 
 std::vector<NoAudioOutput> NoAudioMonitor::send(NoAudioEvent event) {
     std::lock_guard guard(lock_);
-    if (event == NoAudioEvent::keepRecording) return detector_.handle(event);
+    if (event == NoAudioEvent::keepRecording)
+        return detector_.handle(event);
 
     const std::int64_t frameMs = NoAudioRule::frameMs;
     const std::int64_t recorded = recordedMsLocked();

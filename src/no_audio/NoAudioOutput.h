@@ -13,7 +13,9 @@ public:
     enum class Kind { show, clear };
 
     static NoAudioOutput show(NoAudioCause cause, std::int64_t atMs) { return {Kind::show, cause, {}, atMs}; }
-    static NoAudioOutput clear(NoAudioClearReason reason, std::int64_t atMs) { return {Kind::clear, {}, reason, atMs}; }
+    static NoAudioOutput clear(NoAudioClearReason reason, std::int64_t atMs) {
+        return {Kind::clear, {}, reason, atMs};
+    }
 
     Kind kind() const { return kind_; }
     bool isShow() const { return kind_ == Kind::show; }

@@ -5,7 +5,8 @@
 namespace lumivane {
 
 double NoAudioRule::clamp(double level) {
-    if (!std::isfinite(level) || level < floorDecibels) return floorDecibels;
+    if (!std::isfinite(level) || level < floorDecibels)
+        return floorDecibels;
     return level;
 }
 

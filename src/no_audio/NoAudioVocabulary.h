@@ -38,12 +38,13 @@ std::optional<NoAudioCause> noAudioCauseFromWire(const std::optional<std::string
 // The source whose silence a cause reports.
 NoAudioSource source(NoAudioCause cause);
 
-inline constexpr std::array<NoAudioSource, 2> allNoAudioSources{NoAudioSource::microphone, NoAudioSource::callAudio};
+inline constexpr std::array<NoAudioSource, 2> allNoAudioSources{NoAudioSource::microphone,
+                                                                NoAudioSource::callAudio};
 inline constexpr std::array<NoAudioCause, 3> allNoAudioCauses{
     NoAudioCause::microphoneSilent, NoAudioCause::microphoneFaint, NoAudioCause::callAudioBlocked};
-inline constexpr std::array<NoAudioEvent, 4> allNoAudioEvents{NoAudioEvent::microphoneChanged,
-                                                              NoAudioEvent::callAudioStarted,
-                                                              NoAudioEvent::callAudioBlocked, NoAudioEvent::keepRecording};
+inline constexpr std::array<NoAudioEvent, 4> allNoAudioEvents{
+    NoAudioEvent::microphoneChanged, NoAudioEvent::callAudioStarted, NoAudioEvent::callAudioBlocked,
+    NoAudioEvent::keepRecording};
 inline constexpr std::array<NoAudioClearReason, 3> allNoAudioClearReasons{
     NoAudioClearReason::soundArrived, NoAudioClearReason::sourceChanged, NoAudioClearReason::dismissed};
 

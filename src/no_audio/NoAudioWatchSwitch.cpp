@@ -8,7 +8,8 @@ std::optional<std::string> buildChannel() {
 #ifdef LUMIVANE_BUILD_CHANNEL
     std::string channel = LUMIVANE_BUILD_CHANNEL;
     const auto first = channel.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
+    if (first == std::string::npos)
+        return std::string();
     const auto last = channel.find_last_not_of(" \t\r\n");
     return channel.substr(first, last - first + 1);
 #else

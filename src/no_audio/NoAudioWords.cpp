@@ -3,22 +3,26 @@
 namespace lumivane {
 
 std::optional<std::string> NoAudioWords::line(NoAudioCause cause, NoAudioFamily family) {
-    return line(cause, family, noAudioLocalizationBundle());
+    // The remote watch's keys carry the phone's fixed name.
+    const auto english = NoAudioCopy::line(cause, family, NoAudioCopy::applePhoneName);
+    if (!english)
+        return std::nullopt;
+    return noAudioLocalizedText(*english);
 }
 
 std::string NoAudioWords::macSettingsPath(NoAudioCause cause) {
-    return macSettingsPath(cause, noAudioLocalizationBundle());
+    return noAudioLocalizedText(NoAudioCopy::macSettingsPath(cause));
 }
 
 std::string NoAudioWords::label(NoAudioAction action, NoAudioCause cause, NoAudioFamily family) {
-    return label(action, cause, family, noAudioLocalizationBundle());
+    return noAudioLocalizedText(NoAudioCopy::label(action, cause, family));
 }
 
 std::optional<std::string> NoAudioWords::line(NoAudioCause cause, NoAudioFamily family,
                                               const NoAudioLocalizationBundle& bundle) {
-    // The remote watch's keys carry the phone's fixed name.
     const auto english = NoAudioCopy::line(cause, family, NoAudioCopy::applePhoneName);
-    if (!english) return std::nullopt;
+    if (!english)
+        return std::nullopt;
     return bundle.text(*english);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Hub/HubNoteItems.h"
 #include "core/base/Instant.h"
 #include "core/base/Uuid.h"
 #include "storage/HubItemSource.h"
@@ -25,6 +26,9 @@ struct DecisionItemValues {
     std::string text;
     std::optional<std::int64_t> seconds;
 };
+
+// The stored values of to-dos a note reader found.
+std::vector<TodoItemValues> todoItemValues(const std::vector<HubTodoItem>& items);
 
 // The inner replacements of a meeting's hub items. They run inside the caller's transaction.
 void replaceTodoRows(const std::vector<TodoItemValues>& items, HubItemSource source, const Uuid& meetingID,

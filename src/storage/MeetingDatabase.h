@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Hub/HubNoteItems.h"
 #include "core/Models/MeetingCalendarEvent.h"
 #include "core/Models/MeetingMetadata.h"
 #include "core/Models/RawNote.h"
@@ -12,6 +13,7 @@
 #include "storage/DozuTickedRow.h"
 #include "storage/HubDecisionRow.h"
 #include "storage/HubDoneTodoRow.h"
+#include "storage/HubItemRows.h"
 #include "storage/HubItemSource.h"
 #include "storage/HubTodoRow.h"
 #include "storage/LumivaneStorageError.h"
@@ -33,8 +35,6 @@
 #include <vector>
 
 namespace lumivane {
-
-struct HubTodoItem;
 
 // The search index of the library: one SQLite file beside the meeting folders holding a searchable copy
 // of every meeting. The folders stay the source of truth; the index is fed from them.
@@ -112,9 +112,16 @@ public:
     std::vector<HubDecisionRow> latestDecisions(const std::vector<Uuid>& meetingIDs, std::int64_t limit);
     std::vector<HubDoneTodoRow> doneTodos(const std::vector<Uuid>& meetingIDs);
     std::int64_t doneTodoCount(Instant from, Instant to);
+    // The meeting's open to-dos of `source` become exactly `items`, in one transaction.
     void replaceTodos(const std::vector<HubTodoItem>& items, HubItemSource source, const Uuid& meetingID);
+    // The meeting's ticked to-dos of `source` become exactly `items`; each keeps the time it was first
+    // seen ticked, and the (meeting, source) pair is marked as indexed.
     void replaceDoneTodos(const std::vector<HubTodoItem>& items, HubItemSource source, const Uuid& meetingID,
                           Instant now);
+    // The same two writes over the stored values of the items, whichever note reader produced them.
+    void replaceTodos(const std::vector<storage::TodoItemValues>& items, HubItemSource source, const Uuid& meetingID);
+    void replaceDoneTodos(const std::vector<storage::TodoItemValues>& items, HubItemSource source,
+                          const Uuid& meetingID, Instant now);
 
     // Observers of committed hub-item writes. Each is called on the database's executor after every
     // commit that changed to-dos, ticked to-dos or decisions; one that touches interface state must hop

@@ -13,6 +13,16 @@ using storage::SQLiteStep;
 
 namespace storage {
 
+std::vector<TodoItemValues> todoItemValues(const std::vector<HubTodoItem>& items) {
+    std::vector<TodoItemValues> values;
+    values.reserve(items.size());
+    for (const HubTodoItem& item : items) {
+        values.push_back({item.blockIndex, item.itemIndex, item.text,
+                          item.seconds ? std::optional<std::int64_t>(*item.seconds) : std::nullopt});
+    }
+    return values;
+}
+
 std::optional<HubTodoRow> decodeTodoRow(const SQLiteStatement& statement) {
     const auto idText = statement.textAt(0);
     const auto id = idText ? Uuid::parse(*idText) : std::nullopt;
@@ -297,6 +307,45 @@ std::int64_t MeetingDatabase::doneTodoCount(Instant from, Instant to) {
                 statement.bind(storage::flooredMilliseconds(to), 2);
                 return statement.step() == SQLiteStep::row ? statement.int64At(0) : 0;
             });
+    });
+}
+
+void MeetingDatabase::replaceTodos(const std::vector<HubTodoItem>& items, HubItemSource source,
+                                   const Uuid& meetingID) {
+    replaceTodos(storage::todoItemValues(items), source, meetingID);
+}
+
+void MeetingDatabase::replaceDoneTodos(const std::vector<HubTodoItem>& items, HubItemSource source,
+                                       const Uuid& meetingID, Instant now) {
+    replaceDoneTodos(storage::todoItemValues(items), source, meetingID, now);
+}
+
+void MeetingDatabase::replaceTodos(const std::vector<storage::TodoItemValues>& items, HubItemSource source,
+                                   const Uuid& meetingID) {
+    executor_.sync([&] {
+        if (!items.empty()) refuseProtectedWords(meetingID);
+        SQLiteConnection& connection = requireConnection();
+        storage::transaction(connection, [&] {
+            requireMeeting(meetingID, connection);
+            if (!items.empty()) requireWordsAccepted(meetingID);
+            storage::replaceTodoRows(items, source, meetingID, connection);
+        });
+        notifyHubItemsChanged();
+    });
+}
+
+void MeetingDatabase::replaceDoneTodos(const std::vector<storage::TodoItemValues>& items, HubItemSource source,
+                                       const Uuid& meetingID, Instant now) {
+    executor_.sync([&] {
+        // Ticked to-dos are a meeting's words as much as open ones.
+        if (!items.empty()) refuseProtectedWords(meetingID);
+        SQLiteConnection& connection = requireConnection();
+        storage::transaction(connection, [&] {
+            requireMeeting(meetingID, connection);
+            if (!items.empty()) requireWordsAccepted(meetingID);
+            storage::replaceDoneTodoRows(items, source, meetingID, now, connection);
+        });
+        notifyHubItemsChanged();
     });
 }
 

@@ -3,7 +3,6 @@
 #include "storage/HubItemRows.h"
 #include "storage/MeetingDatabase.h"
 #include "storage/StorageText.h"
-#include "storage/WrittenNoteItems.h"
 
 namespace lumivane {
 
@@ -262,12 +261,18 @@ bool MeetingDatabase::deleteEnhancedNotes(const Uuid& meetingID) {
 
 void MeetingDatabase::replaceWrittenItems(const std::string& markdown, const Uuid& meetingID,
                                           SQLiteConnection& connection) {
-    const storage::WrittenNoteItems items = storage::readWrittenNoteItems(markdown);
+    const auto openTodos = storage::todoItemValues(HubNoteItems::openTodosInWrittenNote(markdown));
+    const auto doneTodos = storage::todoItemValues(HubNoteItems::doneTodosInWrittenNote(markdown));
+    std::vector<storage::DecisionItemValues> decisions;
+    for (const HubDecisionItem& decision : HubNoteItems::decisionsInWrittenNote(markdown)) {
+        decisions.push_back({decision.text, decision.seconds ? std::optional<std::int64_t>(*decision.seconds)
+                                                             : std::nullopt});
+    }
     const Instant now = clock_->now();
     storage::transaction(connection, [&] {
-        storage::replaceTodoRows(items.openTodos, HubItemSource::written, meetingID, connection);
-        storage::replaceDoneTodoRows(items.doneTodos, HubItemSource::written, meetingID, now, connection);
-        storage::replaceDecisionRows(items.decisions, meetingID, connection);
+        storage::replaceTodoRows(openTodos, HubItemSource::written, meetingID, connection);
+        storage::replaceDoneTodoRows(doneTodos, HubItemSource::written, meetingID, now, connection);
+        storage::replaceDecisionRows(decisions, meetingID, connection);
     });
     notifyHubItemsChanged();
 }

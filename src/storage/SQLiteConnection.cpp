@@ -58,10 +58,11 @@ void SQLiteConnection::execute(const std::string& sql, const std::string& contex
     sqlite3* handle = requireHandle();
     char* handedBack = nullptr;
     const int result = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &handedBack);
-    std::string message = handedBack != nullptr ? handedBack : "";
+    const bool handedBackMessage = handedBack != nullptr;
+    std::string message = handedBackMessage ? handedBack : "";
     sqlite3_free(handedBack);
     if (result != SQLITE_OK) {
-        if (handedBack == nullptr) message = sqlite3_errmsg(handle);
+        if (!handedBackMessage) message = sqlite3_errmsg(handle);
         throw LumivaneStorageError::sqlite(primaryCode(result), sqlite3_extended_errcode(handle), std::move(message),
                                            context);
     }

@@ -3,6 +3,7 @@
 #include "diarization/OfflineSpeakerDiarizerError.h"
 
 #include "core/concurrency/Cancellation.h"
+#include "core/concurrency/SystemClock.h"
 
 #include "support/TestEnvironment.h"
 
@@ -89,6 +90,8 @@ struct FakeEngine final : Package::Engine {
     }
 };
 
+RunContext context() { return RunContext(SystemClock::shared()); }
+
 TEST(DiarizationModelFiles, ListsMissingItemsInOrder) {
     TestEnvironment env;
     const auto folder = modelFolder(env, false);
@@ -129,7 +132,7 @@ TEST(OfflineSpeakerDiarizer, ReportsMissingModelsAndRetriesPreparationLater) {
     OfflineSpeakerDiarizer diarizer(folder, Package::ComputeUnits::all, engine);
     EXPECT_TRUE(OfflineSpeakerDiarizer::networkDisabled(engine) || engine->offline);
     try {
-        diarizer.diarize(env.root() / "a.wav");
+        diarizer.diarize(env.root() / "a.wav", context());
         ADD_FAILURE();
     } catch (const OfflineSpeakerDiarizerError& e) {
         EXPECT_EQ(e, OfflineSpeakerDiarizerError::modelsMissing({"FBank.mlmodelc", "plda-parameters.json"}));
@@ -138,29 +141,29 @@ TEST(OfflineSpeakerDiarizer, ReportsMissingModelsAndRetriesPreparationLater) {
 
     modelFolder(env, true);
     engine->failLoading = "Embedding.mlmodelc";
-    EXPECT_THROW(diarizer.diarize(env.root() / "a.wav"), std::runtime_error);
+    EXPECT_THROW(diarizer.diarize(env.root() / "a.wav", context()), std::runtime_error);
     EXPECT_EQ(engine->loads, 3); // later models are not tried
 
     engine->failLoading.clear();
     engine->result = {{0.0f, 1.0f, "x"}};
-    EXPECT_EQ(diarizer.diarize(env.root() / "a.wav"), (std::vector<DiarizedTurn>{{0, 1000, 0}}));
+    EXPECT_EQ(diarizer.diarize(env.root() / "a.wav", context()), (std::vector<DiarizedTurn>{{0, 1000, 0}}));
     EXPECT_EQ(engine->received.psi, (std::vector<double>{1.5, -2.0}));
     const auto* filterBank = dynamic_cast<FakeEngine::FakeModel*>(engine->received.filterBank.get());
     ASSERT_NE(filterBank, nullptr);
     EXPECT_EQ(filterBank->units, Package::ComputeUnits::cpuOnly);
     const int loadsAfterPreparing = engine->loads;
-    diarizer.diarize(env.root() / "a.wav");
+    diarizer.diarize(env.root() / "a.wav", context());
     EXPECT_EQ(engine->loads, loadsAfterPreparing); // prepared once per instance
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(diarizer.diarize(env.root() / "a.wav", stop.get_token()), CancellationError);
+    EXPECT_THROW(diarizer.diarize(env.root() / "a.wav", RunContext(SystemClock::shared(), stop.get_token())), CancellationError);
 }
 
 TEST(OfflineSpeakerDiarizer, TheSystemEngineIsUnavailableOnThisComputer) {
     TestEnvironment env;
     OfflineSpeakerDiarizer diarizer(modelFolder(env), Package::ComputeUnits::all);
-    EXPECT_THROW(diarizer.diarize(env.root() / "a.wav"), Package::EngineUnavailable);
+    EXPECT_THROW(diarizer.diarize(env.root() / "a.wav", context()), Package::EngineUnavailable);
 }
 
 std::vector<DiarizedTurn> turns(std::vector<OfflineSpeakerDiarizer::SpeakerSegment> segments) {

@@ -1,9 +1,9 @@
 #include "no_audio/NoAudioDetector.h"
+
 #include "no_audio/NoAudioRule.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace lumivane {
@@ -11,11 +11,12 @@ namespace {
 
 using Out = std::vector<NoAudioOutput>;
 constexpr double silence = -120.0;
-constexpr double quiet = -90.0;   // above nothing, still faint
-constexpr double speech = -30.0;  // sound
+constexpr double quiet = -90.0;  // above nothing, still faint
+constexpr double speech = -30.0; // sound
 
 // Runs `count` equal frames and returns every output in order.
-Out run(NoAudioDetector& detector, int count, std::optional<double> microphone, std::optional<double> callAudio) {
+Out run(NoAudioDetector& detector, int count, std::optional<double> microphone,
+        std::optional<double> callAudio) {
     Out all;
     for (int i = 0; i < count; ++i) {
         const Out outputs = detector.frame(microphone, callAudio);
@@ -101,9 +102,11 @@ TEST(NoAudioDetector, BlockedCallAudioShowsAtFiveSecondsAndIsCancelledBySound) {
     EXPECT_EQ(detector.handle(NoAudioEvent::callAudioBlocked), Out{});
     EXPECT_EQ(detector.blockedAtMs(), 1000);
     EXPECT_EQ(run(detector, 39, speech, silence), Out{});
-    EXPECT_EQ(run(detector, 1, speech, silence), Out{NoAudioOutput::show(NoAudioCause::callAudioBlocked, 5000)});
+    EXPECT_EQ(run(detector, 1, speech, silence),
+              Out{NoAudioOutput::show(NoAudioCause::callAudioBlocked, 5000)});
     // Call audio arrives: the notice goes.
-    EXPECT_EQ(run(detector, 1, speech, -100.0), Out{NoAudioOutput::clear(NoAudioClearReason::soundArrived, 5100)});
+    EXPECT_EQ(run(detector, 1, speech, -100.0),
+              Out{NoAudioOutput::clear(NoAudioClearReason::soundArrived, 5100)});
 
     NoAudioDetector heard(NoAudioMode::call);
     run(heard, 10, speech, silence);
@@ -122,7 +125,8 @@ TEST(NoAudioDetector, BlockedEventAfterFiveSecondsShowsAtOnce) {
 TEST(NoAudioDetector, MicrophoneSilenceWinsOverBlockedAndSpendsTheDetector) {
     NoAudioDetector detector(NoAudioMode::call);
     detector.handle(NoAudioEvent::callAudioBlocked);
-    EXPECT_EQ(run(detector, 50, silence, silence), Out{NoAudioOutput::show(NoAudioCause::microphoneSilent, 5000)});
+    EXPECT_EQ(run(detector, 50, silence, silence),
+              Out{NoAudioOutput::show(NoAudioCause::microphoneSilent, 5000)});
     EXPECT_EQ(detector.handle(NoAudioEvent::keepRecording),
               Out{NoAudioOutput::clear(NoAudioClearReason::dismissed, 5000)});
     EXPECT_TRUE(detector.spent());
@@ -142,7 +146,8 @@ TEST(NoAudioDetector, RoomModeIgnoresBlockedUntilCallAudioStarts) {
     EXPECT_TRUE(detector.hasCallAudio());
     EXPECT_EQ(detector.callAudio()->openedAtMs, 10000);
     detector.handle(NoAudioEvent::callAudioBlocked);
-    EXPECT_EQ(run(detector, 50, speech, silence), Out{NoAudioOutput::show(NoAudioCause::callAudioBlocked, 15000)});
+    EXPECT_EQ(run(detector, 50, speech, silence),
+              Out{NoAudioOutput::show(NoAudioCause::callAudioBlocked, 15000)});
 }
 
 TEST(NoAudioDetector, ReArmedDetectorMayShowAnotherCauseRightAfterAClear) {
@@ -169,14 +174,15 @@ TEST(NoAudioDetector, SourceChangesClearOnlyTheirOwnNotice) {
     EXPECT_EQ(detector.handle(NoAudioEvent::microphoneChanged),
               Out{NoAudioOutput::clear(NoAudioClearReason::sourceChanged, 5000)});
     EXPECT_EQ(detector.microphone()->openedAtMs, 5000);
-    EXPECT_EQ(run(detector, 50, silence, speech), Out{NoAudioOutput::show(NoAudioCause::microphoneSilent, 10000)});
+    EXPECT_EQ(run(detector, 50, silence, speech),
+              Out{NoAudioOutput::show(NoAudioCause::microphoneSilent, 10000)});
 }
 
 TEST(NoAudioDetector, AfterASoundClearNothingMoreUntilReArmed) {
     NoAudioDetector detector(NoAudioMode::room);
     run(detector, 200, quiet, std::nullopt);
     ASSERT_EQ(detector.showing(), NoAudioCause::microphoneFaint);
-    EXPECT_EQ(run(detector, 1, -56.0, std::nullopt), Out{});  // still below sound
+    EXPECT_EQ(run(detector, 1, -56.0, std::nullopt), Out{}); // still below sound
     EXPECT_EQ(run(detector, 1, -55.0, std::nullopt),
               Out{NoAudioOutput::clear(NoAudioClearReason::soundArrived, 20200)});
     EXPECT_EQ(run(detector, 500, std::nullopt, std::nullopt), Out{});

@@ -1,8 +1,7 @@
 #include "no_audio/NoAudioMonitor.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace lumivane {
@@ -36,8 +35,8 @@ TEST(NoAudioFrameBuilder, KeepsTheLouderClampedLevelAndDropsClosedFrames) {
     EXPECT_EQ(builder.nextFrame(), 1);
     EXPECT_TRUE(builder.levels().at(NoAudioSource::microphone).empty());
 
-    builder.add(NoAudioSource::microphone, -30.0, 100, 100);  // only closed frames: dropped
-    builder.add(NoAudioSource::callAudio, -30.0, 150, 200);   // straddles: frame 1 only
+    builder.add(NoAudioSource::microphone, -30.0, 100, 100); // only closed frames: dropped
+    builder.add(NoAudioSource::callAudio, -30.0, 150, 200);  // straddles: frame 1 only
     EXPECT_FALSE(builder.levels().at(NoAudioSource::microphone).contains(0));
     EXPECT_EQ(builder.levels().at(NoAudioSource::callAudio).size(), 1u);
     EXPECT_EQ(builder.close(500), (std::vector<NoAudioFrame>{{std::nullopt, -30.0}}));
@@ -88,18 +87,18 @@ TEST(NoAudioMonitor, EventsWaitForTheFramesToReachTheirTime) {
         monitor.ingest(NoAudioSource::microphone, -30.0, 0.1);
         monitor.ingest(NoAudioSource::callAudio, -30.0, 0.1);
     }
-    time.advanceMs(34);  // recorded 1234: due at 1300
+    time.advanceMs(34); // recorded 1234: due at 1300
     EXPECT_EQ(monitor.tick().size(), 0u);
     // The change waits until the frames reach 1300.
     EXPECT_EQ(monitor.send(NoAudioEvent::microphoneChanged), Out{});
     // The microphone goes quiet from here on; its new window opens at 1300.
-    time.advanceMs(365);  // 1599: frame ending at 1300 not yet closed
+    time.advanceMs(365); // 1599: frame ending at 1300 not yet closed
     monitor.tick();
     Out outputs;
-    time.advanceMs(1);  // 1600
+    time.advanceMs(1); // 1600
     outputs = monitor.tick();
     EXPECT_EQ(outputs, Out{});
-    time.advanceMs(5000);  // 6600: frames up to 6300 closed; the new window reaches 5 s at 6300
+    time.advanceMs(5000); // 6600: frames up to 6300 closed; the new window reaches 5 s at 6300
     EXPECT_EQ(monitor.tick(), Out{NoAudioOutput::show(NoAudioCause::microphoneSilent, 6300)});
 }
 
@@ -108,7 +107,7 @@ TEST(NoAudioMonitor, KeepRecordingActsAtOnceEvenWithEventsQueued) {
     NoAudioMonitor monitor(NoAudioMode::room, time.clock());
     time.advanceMs(5300);
     ASSERT_EQ(monitor.tick().size(), 1u);
-    EXPECT_EQ(monitor.send(NoAudioEvent::microphoneChanged), Out{});  // waits for 5300
+    EXPECT_EQ(monitor.send(NoAudioEvent::microphoneChanged), Out{}); // waits for 5300
     EXPECT_EQ(monitor.send(NoAudioEvent::keepRecording),
               Out{NoAudioOutput::clear(NoAudioClearReason::dismissed, 5000)});
     EXPECT_EQ(monitor.showing(), std::nullopt);
@@ -150,7 +149,8 @@ TEST(NoAudioMonitor, ReadingsFromAnotherThreadAreSerialised) {
     NoAudioMonitor monitor(NoAudioMode::call, time.clock());
     std::atomic<bool> done{false};
     std::thread feeder([&] {
-        for (int i = 0; i < 20000; ++i) monitor.ingest(NoAudioSource::microphone, -30.0, 0.01);
+        for (int i = 0; i < 20000; ++i)
+            monitor.ingest(NoAudioSource::microphone, -30.0, 0.01);
         done = true;
     });
     Out outputs;

@@ -1,9 +1,14 @@
+#include "no_audio/NoAudioWords.h"
+
 #include "no_audio/NoAudioCopy.h"
 #include "no_audio/NoAudioLineTracker.h"
 #include "no_audio/NoAudioWatchSwitch.h"
-#include "no_audio/NoAudioWords.h"
+#include "support/TestEnvironment.h"
 
+#include <clocale>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace lumivane {
 namespace {
@@ -19,15 +24,19 @@ TEST(NoAudioCopy, LinesByCauseAndFamily) {
         std::optional<std::string> line;
     };
     const Case cases[] = {
-        {Cause::microphoneSilent, Family::desktop, "No sound from your microphone. Check that it is not muted."},
-        {Cause::microphoneSilent, Family::phone, "No sound from the microphone. Check that no other app is using it."},
+        {Cause::microphoneSilent, Family::desktop,
+         "No sound from your microphone. Check that it is not muted."},
+        {Cause::microphoneSilent, Family::phone,
+         "No sound from the microphone. Check that no other app is using it."},
         {Cause::microphoneSilent, Family::watch, "No sound is coming in."},
         {Cause::microphoneSilent, Family::watchRemote, "No sound reaches your Ana's phone."},
-        {Cause::microphoneFaint, Family::desktop, "Your microphone is very quiet. Check that the right one is chosen."},
+        {Cause::microphoneFaint, Family::desktop,
+         "Your microphone is very quiet. Check that the right one is chosen."},
         {Cause::microphoneFaint, Family::phone, "The microphone is very quiet. Move your phone closer."},
         {Cause::microphoneFaint, Family::watch, "It is very quiet. Move closer."},
         {Cause::microphoneFaint, Family::watchRemote, "It is very quiet at your Ana's phone."},
-        {Cause::callAudioBlocked, Family::desktop, "Call audio is silent. Check that Lumivane may record call audio."},
+        {Cause::callAudioBlocked, Family::desktop,
+         "Call audio is silent. Check that Lumivane may record call audio."},
         {Cause::callAudioBlocked, Family::phone, std::nullopt},
         {Cause::callAudioBlocked, Family::watch, std::nullopt},
         {Cause::callAudioBlocked, Family::watchRemote, std::nullopt},
@@ -58,11 +67,16 @@ TEST(NoAudioCopy, ActionsLabelsSymbolsAndSettings) {
     }
 
     EXPECT_EQ(NoAudioCopy::label(Action::openSettings, Cause::callAudioBlocked, Family::desktop), "Turn On");
-    EXPECT_EQ(NoAudioCopy::label(Action::openSettings, Cause::microphoneSilent, Family::desktop), "Sound Settings");
-    EXPECT_EQ(NoAudioCopy::label(Action::openSettings, Cause::microphoneSilent, Family::phone), "Open Settings");
-    EXPECT_EQ(NoAudioCopy::label(Action::openSettings, Cause::callAudioBlocked, Family::watch), "Open Settings");
-    EXPECT_EQ(NoAudioCopy::label(Action::switchMicrophone, Cause::callAudioBlocked, Family::phone), "Switch Microphone");
-    EXPECT_EQ(NoAudioCopy::label(Action::keepRecording, Cause::microphoneFaint, Family::desktop), "Keep Recording");
+    EXPECT_EQ(NoAudioCopy::label(Action::openSettings, Cause::microphoneSilent, Family::desktop),
+              "Sound Settings");
+    EXPECT_EQ(NoAudioCopy::label(Action::openSettings, Cause::microphoneSilent, Family::phone),
+              "Open Settings");
+    EXPECT_EQ(NoAudioCopy::label(Action::openSettings, Cause::callAudioBlocked, Family::watch),
+              "Open Settings");
+    EXPECT_EQ(NoAudioCopy::label(Action::switchMicrophone, Cause::callAudioBlocked, Family::phone),
+              "Switch Microphone");
+    EXPECT_EQ(NoAudioCopy::label(Action::keepRecording, Cause::microphoneFaint, Family::desktop),
+              "Keep Recording");
 
     EXPECT_EQ(NoAudioCopy::systemImage(Cause::microphoneFaint), "mic.slash");
     EXPECT_EQ(NoAudioCopy::systemImage(Cause::callAudioBlocked), "speaker.slash");
@@ -72,15 +86,85 @@ TEST(NoAudioCopy, ActionsLabelsSymbolsAndSettings) {
     EXPECT_EQ(noAudioActionFromRaw("open_settings"), Action::openSettings);
 }
 
-TEST(NoAudioWords, StayEnglishWithTheGateClosed) {
-    EXPECT_EQ(NoAudioWords::line(Cause::microphoneSilent, Family::watchRemote), "No sound reaches your phone.");
+// A gettext catalogue (.mo) holding `messages`, written as the binary format lays it out.
+std::string catalogue(const std::map<std::string, std::string>& messages) {
+    std::string out;
+    const auto put = [&out](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    const auto count = static_cast<std::uint32_t>(messages.size());
+    const std::uint32_t originals = 28;
+    const std::uint32_t translations = originals + 8 * count;
+    std::uint32_t position = translations + 8 * count;
+    put(0x950412de);
+    put(0);
+    put(count);
+    put(originals);
+    put(translations);
+    put(0);
+    put(0);
+    std::string strings;
+    for (const auto& [key, value] : messages) {
+        put(static_cast<std::uint32_t>(key.size()));
+        put(position);
+        position += static_cast<std::uint32_t>(key.size() + 1);
+        strings += key + '\0';
+    }
+    for (const auto& [key, value] : messages) {
+        put(static_cast<std::uint32_t>(value.size()));
+        put(position);
+        position += static_cast<std::uint32_t>(value.size() + 1);
+        strings += value + '\0';
+    }
+    return out + strings;
+}
+
+class NoAudioWordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::map<std::string, std::string> german{
+            {"Keep Recording", "Weiter aufnehmen"},
+            {"No sound reaches your phone.", "Kein Ton erreicht dein Telefon."}};
+        for (const char* domain : {"lumivane-no_audio", "no-audio-test"}) {
+            testing::writeFile(environment.root() / "locale" / "de" / "LC_MESSAGES" /
+                                   (std::string(domain) + ".mo"),
+                               catalogue(german));
+        }
+        environment.setVariable("LANGUAGE", "de");
+        saved = std::setlocale(LC_MESSAGES, nullptr);
+        std::setlocale(LC_MESSAGES, "C.UTF-8");
+    }
+    void TearDown() override { std::setlocale(LC_MESSAGES, saved.c_str()); }
+
+    testing::TestEnvironment environment;
+    std::string saved;
+};
+
+TEST_F(NoAudioWordsTest, StayEnglishWithTheGateClosed) {
+    NoAudioLocalizationBundle::catalogues("lumivane-no_audio", environment.root() / "locale");
+    EXPECT_EQ(NoAudioWords::line(Cause::microphoneSilent, Family::watchRemote),
+              "No sound reaches your phone.");
     EXPECT_EQ(NoAudioWords::line(Cause::callAudioBlocked, Family::phone), std::nullopt);
+    EXPECT_EQ(NoAudioWords::label(Action::keepRecording, Cause::microphoneSilent, Family::desktop),
+              "Keep Recording");
     EXPECT_EQ(NoAudioWords::label(Action::openSettings, Cause::callAudioBlocked, Family::desktop), "Turn On");
     EXPECT_EQ(NoAudioWords::macSettingsPath(Cause::microphoneFaint), "Settings > Sound > Input");
-    // A catalogue bundle without a translation answers with the English key.
-    const auto bundle = NoAudioLocalizationBundle::catalogues(std::nullopt);
-    EXPECT_EQ(NoAudioWords::line(Cause::microphoneFaint, Family::desktop, bundle),
-              "Your microphone is very quiet. Check that the right one is chosen.");
+}
+
+TEST_F(NoAudioWordsTest, FollowTheLocaleFromAGivenCatalogue) {
+    const auto bundle = NoAudioLocalizationBundle::catalogues("no-audio-test", environment.root() / "locale");
+    EXPECT_EQ(NoAudioWords::label(Action::keepRecording, Cause::microphoneSilent, Family::desktop, bundle),
+              "Weiter aufnehmen");
+    EXPECT_EQ(NoAudioWords::line(Cause::microphoneSilent, Family::watchRemote, bundle),
+              "Kein Ton erreicht dein Telefon.");
+    // A text missing from the catalogue is shown in English.
+    EXPECT_EQ(NoAudioWords::label(Action::openSettings, Cause::callAudioBlocked, Family::desktop, bundle),
+              "Turn On");
+    EXPECT_EQ(NoAudioWords::line(Cause::callAudioBlocked, Family::watch, bundle), std::nullopt);
+    EXPECT_EQ(NoAudioWords::label(Action::keepRecording, Cause::microphoneSilent, Family::desktop,
+                                  NoAudioLocalizationBundle()),
+              "Keep Recording");
 }
 
 TEST(NoAudioLineTracker, AnnouncesNewLinesOnlyAndHonoursDismissal) {

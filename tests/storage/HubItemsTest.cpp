@@ -2,6 +2,8 @@
 
 #include "storage/HubItemRows.h"
 
+#include "core/concurrency/FakeClock.h"
+
 #include <atomic>
 
 namespace lumivane::testing {
@@ -20,16 +22,10 @@ TodoItemValues item(std::string text, std::optional<std::int64_t> seconds = std:
 class HubItemsTest : public IndexTest {
 protected:
     void ticked(const Uuid& id, std::vector<TodoItemValues> items, double now, HubItemSource source = HubItemSource::own) {
-        database->withConnection([&](SQLiteConnection& connection) {
-            storage::transaction(connection, [&] {
-                storage::replaceDoneTodoRows(items, source, id, at(now), connection);
-            });
-        });
+        database->replaceDoneTodos(items, source, id, at(now));
     }
     void open(const Uuid& id, std::vector<TodoItemValues> items, HubItemSource source) {
-        database->withConnection([&](SQLiteConnection& connection) {
-            storage::transaction(connection, [&] { storage::replaceTodoRows(items, source, id, connection); });
-        });
+        database->replaceTodos(items, source, id);
     }
     void decisions(const Uuid& id, std::vector<DecisionItemValues> items) {
         database->withConnection([&](SQLiteConnection& connection) {
@@ -178,6 +174,31 @@ TEST_F(HubItemsTest, AFailedInsertInTheMiddleLeavesThePreviousRows) {
     EXPECT_EQ(texts, (std::vector<std::string>{"one", "two"}));
 }
 
+TEST_F(HubItemsTest, AProtectedMeetingMayOnlyClearItsToDos) {
+    MeetingMetadata record = meeting(1);
+    database->upsertMeeting(record);
+    open(record.id, {item("old")}, HubItemSource::own);
+    ticked(record.id, {item("old tick")}, 5);
+    record.requirements = {"protected-text/1"};
+    database->upsertMeeting(record);
+    const std::string refusal = "This meeting's words are not indexed.";
+    EXPECT_EQ(storageErrorOf([&] { open(record.id, {item("new")}, HubItemSource::own); }).text(), refusal);
+    EXPECT_EQ(storageErrorOf([&] { ticked(record.id, {item("new tick")}, 6); }).text(), refusal);
+    EXPECT_EQ(database->openTodos({record.id}, std::nullopt, 0)[0].text, "old");
+    EXPECT_EQ(database->doneTodos({record.id})[0].row.text, "old tick");
+    open(record.id, {}, HubItemSource::own);
+    ticked(record.id, {}, 7);
+    EXPECT_EQ(database->openTodoCount({record.id}), 0);
+    EXPECT_TRUE(database->doneTodos({record.id}).empty());
+}
+
+TEST_F(HubItemsTest, WritesForAMissingMeetingFailAndChangeNothing) {
+    const Uuid missing = Uuid::random();
+    EXPECT_EQ(storageErrorOf([&] { open(missing, {}, HubItemSource::own); }).meetingID(), missing);
+    EXPECT_EQ(storageErrorOf([&] { ticked(missing, {}, 1); }).meetingID(), missing);
+    EXPECT_EQ(count("todo_sources_seen"), 0);
+}
+
 TEST_F(HubItemsTest, ObserversHearOfCommittedWrittenItemsOnlyAndOnTheDatabaseThread) {
     const Uuid id = storedMeeting();
     std::atomic<int> calls{0};
@@ -192,19 +213,74 @@ TEST_F(HubItemsTest, ObserversHearOfCommittedWrittenItemsOnlyAndOnTheDatabaseThr
     database->deleteEnhancedNotes(id);
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(onCallerThread);
+    open(id, {item("a")}, HubItemSource::own);
+    ticked(id, {item("b")}, 9);
+    EXPECT_EQ(calls, 4);
+    EXPECT_ANY_THROW(open(Uuid::random(), {}, HubItemSource::own));
+    EXPECT_EQ(calls, 4);
 
     side->execute("CREATE TRIGGER refuse_marks BEFORE INSERT ON todo_sources_seen "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END; DELETE FROM todo_sources_seen;",
                   "arming a failure");
     EXPECT_EQ(storageErrorOf([&] { database->saveEnhancedNotes("# Kept", id, at(2)); }).context(),
               "marking the to-dos as indexed");
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 4);
     EXPECT_EQ(database->loadEnhancedNotes(id)->markdown, "# Kept"); // the note row stays
 
     database->removeHubItemsObserver(token);
     side->execute("DROP TRIGGER refuse_marks", "disarming");
     database->saveEnhancedNotes("# Again", id, at(3));
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 4);
+}
+
+} // namespace
+} // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+TEST(WrittenNoteItems, SavingAWrittenNoteRederivesItsToDosTicksAndDecisions) {
+    TestEnvironment env;
+    FakeClock clock(Instant::fromSecondsSince1970(5000));
+    MeetingDatabase database(env.libraryRoot() / "lumivane.sqlite3", clock);
+    const MeetingMetadata record(Uuid::random(), "Sync", Instant::fromSecondsSince1970(10), std::nullopt,
+                                 MeetingStatus::ready, "general", MeetingCaptureMode::conversation);
+    database.upsertMeeting(record);
+    const std::string note = "# Summary\n\nWe met.\n\n## Action items\n\n- [ ] Send the deck (12:34)\n"
+                             "- [x] Book the room\n\n## Decisions\n\n- Ship on Friday\n";
+    database.saveEnhancedNotes(note, record.id, Instant::fromSecondsSince1970(20));
+    const auto open = database.openTodos({record.id}, std::nullopt, 0);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].source, HubItemSource::written);
+    EXPECT_EQ(open[0].text, "Send the deck (12:34)");
+    EXPECT_EQ(open[0].seconds, 754);
+    auto done = database.doneTodos({record.id});
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].row.text, "Book the room");
+    EXPECT_FALSE(done[0].doneAt); // first indexing: nobody knows when it was ticked
+    const auto decisions = database.latestDecisions({record.id}, 10);
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].text, "Ship on Friday");
+
+    clock.advance(std::chrono::seconds(60));
+    database.saveEnhancedNotes("## Action items\n\n- [x] Book the room\n- [x] Send the deck (12:34)\n", record.id,
+                               Instant::fromSecondsSince1970(30));
+    EXPECT_EQ(database.openTodoCount({record.id}), 0);
+    done = database.doneTodos({record.id});
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_FALSE(done[0].doneAt);
+    EXPECT_EQ(done[1].doneAt, Instant::fromSecondsSince1970(5060));
+    EXPECT_TRUE(database.latestDecisions({record.id}, 10).empty());
+}
+
+TEST_F(HubItemsTest, NoteReaderItemsAreStoredThroughThePublicWrites) {
+    const Uuid id = storedMeeting();
+    database->replaceTodos(std::vector<HubTodoItem>{{2, 3, "Call Ann", 42}}, HubItemSource::own, id);
+    const auto rows = database->openTodos({id}, std::nullopt, 0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (HubTodoRow{id, HubItemSource::own, 0, 2, 3, "Call Ann", 42}));
+    database->replaceDoneTodos(std::vector<HubTodoItem>{{0, 0, "Done", std::nullopt}}, HubItemSource::own, id, at(1));
+    EXPECT_EQ(database->doneTodos({id}).size(), 1u);
 }
 
 } // namespace

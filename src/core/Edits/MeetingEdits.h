@@ -16,6 +16,7 @@
 namespace lumivane {
 
 struct TranscriptSegment;
+class TranscriptDocument;
 
 // Members of a JSON object that a record does not know, written back unchanged.
 using JSONMembers = std::map<std::string, JSONFragment>;
@@ -117,6 +118,30 @@ struct MeetingEdits {
     explicit MeetingEdits(Uuid meetingID) : meetingID(meetingID) {}
 
     bool isEmpty() const;
+
+    // Line edits. Every date stored is cut down to whole seconds.
+    const LineEdit* line(const TranscriptLineKey& key) const;
+    const LineEdit* line(const TranscriptSegment& segment) const;
+    std::map<TranscriptLineKey, LineEdit> linesByKey() const;
+    // Records, changes or removes the edit of a line as transcribed; a value equal to the
+    // transcribed one counts as no change, and an absent argument clears that part of the edit.
+    void setLine(const TranscriptSegment& segment, std::optional<std::string> text,
+                 std::optional<std::string> speaker, Instant at);
+    // Puts `edit`, unchanged, in place of every edit of `key` (an edit of another key is not added).
+    void replaceLine(const TranscriptLineKey& key, const std::optional<LineEdit>& edit);
+    void restoreLine(const TranscriptLineKey& key);
+    void renameSpeaker(std::string_view oldName, std::string_view newName);
+
+    // Note edits, by written-note file name ("enhanced.md", "smart-summary.md").
+    const NoteEdit* note(std::string_view file) const;
+    bool isEdited(std::string_view file, const std::optional<std::string>& current) const;
+    // Keeps the first original: a later edit only moves the date.
+    void recordNoteEdit(std::string_view file, std::string original, Instant at);
+    void removeNoteEdit(std::string_view file);
+    void replaceOriginal(std::string_view file, std::string original);
+
+    // The transcript with the line edits laid over its segments.
+    TranscriptDocument applied(const TranscriptDocument& document) const;
 
     // Throws MeetingEditsError, or JSONDecodingError when the bytes are not JSON. With a meeting ID,
     // the file must belong to that meeting.

@@ -1,6 +1,7 @@
 #include "core/Library/ArtifactStore.h"
 
 #include "core/Library/LibraryLocation.h"
+#include "core/KeepOnDevice/KeptMeetingLookup.h"
 #include "core/Library/LibraryFiles.h"
 #include "core/Library/LibraryWriteCoordinator.h"
 #include "core/Library/MeetingJSONPreservation.h"
@@ -63,21 +64,6 @@ void validateIfExists(const fs::path& file) {
 }
 
 
-
-// Keep-on-this-computer as the record on disk states it: the member present and true, or damaged.
-bool isKept(std::string_view meetingJSON, const Uuid& meetingID) {
-    const auto value = tryParseJSONText(meetingJSON);
-    if (!value || !value->is_object()) return false;
-    const auto keep = value->find("keepOnDevice");
-    if (keep == value->end()) return false;
-    if (keep->is_boolean() && !keep->get<bool>()) return false;
-    const auto id = value->find("id");
-    if (id != value->end() && id->is_string()) {
-        const auto stored = Uuid::parse(id->get<std::string>());
-        if (!stored || *stored != meetingID) return false;
-    }
-    return true;
-}
 
 std::string formatFolderDate(Instant instant) {
     static std::mutex mutex;
@@ -259,7 +245,7 @@ void ArtifactStore::save(const MeetingMetadata& metadata, const MeetingArtifacts
         if (std::find(copy.requirements.begin(), copy.requirements.end(), sealedFolderRequirement) != copy.requirements.end()) {
             copy.removingSealedMovedKeys();
         }
-        if (!copy.keepOnDevice && !releasingKeepOnDevice && onDisk && isKept(*onDisk, copy.id)) copy.keepOnDevice = true;
+        if (!copy.keepOnDevice && !releasingKeepOnDevice && onDisk && KeepOnDeviceValue::isKept(*onDisk, copy.id)) copy.keepOnDevice = true;
         const auto encoded = encode(copy.toJSON());
         const auto merged = MeetingJSONPreservation::preservingUnknownKeys(encoded, onDisk, MeetingMetadata::knownKeys());
         writeFileAtomically(target, merged, 0600);

@@ -2,6 +2,7 @@
 
 #include <libintl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace lumivane {
@@ -39,5 +40,23 @@ std::string localizedText(const char* domain, std::string_view english) {
 }
 
 std::string L(std::string_view english) { return localizedText("lumivane-core", english); }
+
+} // namespace lumivane
+
+namespace lumivane {
+
+std::string formatLocalized(std::string format, std::initializer_list<std::string_view> arguments) {
+    std::size_t from = 0;
+    for (const auto argument : arguments) {
+        const auto text = format.find("%@", from);
+        const auto number = format.find("%lld", from);
+        const auto at = std::min(text, number);
+        if (at == std::string::npos) break;
+        const std::size_t length = at == text ? 2 : 4;
+        format.replace(at, length, argument);
+        from = at + argument.size();
+    }
+    return format;
+}
 
 } // namespace lumivane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -20,4 +21,9 @@ std::string localizedText(const char* domain, std::string_view english);
 // The core module's lookup (text domain "lumivane-core").
 std::string L(std::string_view english);
 
+} // namespace lumivane
+
+namespace lumivane {
+// Fills the "%@" and "%lld" placeholders of a looked-up text, in order, with `arguments`.
+std::string formatLocalized(std::string format, std::initializer_list<std::string_view> arguments);
 } // namespace lumivane

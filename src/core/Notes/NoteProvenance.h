@@ -2,7 +2,7 @@
 
 #include "core/Library/MeetingArtifacts.h"
 #include "core/Models/MeetingMetadata.h"
-#include "core/NetworkLog/KeepDevice.h"
+#include "core/KeepOnDevice/KeepOnDeviceWords.h"
 
 #include <cstdint>
 #include <optional>

@@ -22,7 +22,9 @@ const std::optional<std::string>& textField(const AccessibilityNode& node, std::
     return *textField(const_cast<AccessibilityNode&>(node), index);
 }
 
-double side(double value) { return std::isnan(value) ? 0.0 : std::max(value, 0.0); }
+double side(double value) {
+    return std::isnan(value) ? 0.0 : std::max(value, 0.0);
+}
 
 AccessibilityNode::Frame frameFromJson(const nlohmann::json& json, const std::string& path) {
     const JSONObjectReader reader(json, path);
@@ -35,20 +37,26 @@ nlohmann::json frameToJson(const AccessibilityNode::Frame& frame) {
 
 // Reads one node's own fields; its children are read by the caller's loop.
 void readFields(const JSONObjectReader& reader, AccessibilityNode& node) {
-    for (std::size_t i = 0; i < std::size(textKeys); ++i) *textField(node, i) = reader.optionalString(textKeys[i]);
-    if (!reader.isAbsentOrNull("frame")) node.frame = frameFromJson(*reader.find("frame"), reader.pathOf("frame"));
+    for (std::size_t i = 0; i < std::size(textKeys); ++i)
+        *textField(node, i) = reader.optionalString(textKeys[i]);
+    if (!reader.isAbsentOrNull("frame"))
+        node.frame = frameFromJson(*reader.find("frame"), reader.pathOf("frame"));
 }
 
 } // namespace
 
-double AccessibilityNode::Frame::area() const { return side(width) * side(height); }
+double AccessibilityNode::Frame::area() const {
+    return side(width) * side(height);
+}
 
 std::vector<std::string> AccessibilityNode::labels() const {
     std::vector<std::string> result;
     for (const auto* field : {&title, &description, &value, &help}) {
-        if (!*field) continue;
+        if (!*field)
+            continue;
         std::string label = text::trimmed(**field);
-        if (!label.empty()) result.push_back(std::move(label));
+        if (!label.empty())
+            result.push_back(std::move(label));
     }
     return result;
 }
@@ -60,17 +68,22 @@ std::vector<AccessibilityNode> AccessibilityNode::allNodes() const {
         const AccessibilityNode* node = stack.back();
         stack.pop_back();
         result.push_back(*node);
-        for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) stack.push_back(&*child);
+        for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+            stack.push_back(&*child);
     }
     return result;
 }
 
-std::optional<AccessibilityNode> AccessibilityNode::firstDescendant(
-    int maximumDepth, const std::function<bool(const AccessibilityNode&)>& predicate) const {
-    if (maximumDepth < 1) return std::nullopt;
+std::optional<AccessibilityNode>
+AccessibilityNode::firstDescendant(int maximumDepth,
+                                   const std::function<bool(const AccessibilityNode&)>& predicate) const {
+    if (maximumDepth < 1)
+        return std::nullopt;
     for (const auto& child : children) {
-        if (predicate(child)) return child;
-        if (auto found = child.firstDescendant(maximumDepth - 1, predicate)) return found;
+        if (predicate(child))
+            return child;
+        if (auto found = child.firstDescendant(maximumDepth - 1, predicate))
+            return found;
     }
     return std::nullopt;
 }
@@ -78,16 +91,21 @@ std::optional<AccessibilityNode> AccessibilityNode::firstDescendant(
 nlohmann::json AccessibilityNode::toJson() const {
     nlohmann::json json = nlohmann::json::object();
     for (std::size_t i = 0; i < std::size(textKeys); ++i) {
-        if (const auto& field = textField(*this, i)) json[textKeys[i]] = *field;
+        if (const auto& field = textField(*this, i))
+            json[textKeys[i]] = *field;
     }
-    if (frame) json["frame"] = frameToJson(*frame);
+    if (frame)
+        json["frame"] = frameToJson(*frame);
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& child : children) list.push_back(child.toJson());
+    for (const auto& child : children)
+        list.push_back(child.toJson());
     json["children"] = std::move(list);
     return json;
 }
 
-AccessibilityNode AccessibilityNode::fromJson(const nlohmann::json& json) { return fromJsonAt(json, {}); }
+AccessibilityNode AccessibilityNode::fromJson(const nlohmann::json& json) {
+    return fromJsonAt(json, {});
+}
 
 AccessibilityNode AccessibilityNode::fromJsonAt(const nlohmann::json& json, const std::string& path) {
     AccessibilityNode root;
@@ -103,12 +121,15 @@ AccessibilityNode AccessibilityNode::fromJsonAt(const nlohmann::json& json, cons
         work.pop_back();
         const JSONObjectReader reader(*item.source, item.path);
         readFields(reader, *item.node);
-        if (reader.isAbsentOrNull("children")) continue;
+        if (reader.isAbsentOrNull("children"))
+            continue;
         const nlohmann::json& children = *reader.find("children");
-        if (!children.is_array()) reader.fail("children", "is not a list");
+        if (!children.is_array())
+            reader.fail("children", "is not a list");
         item.node->children.resize(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
-            work.push_back({&children[i], &item.node->children[i], reader.pathOf("children") + "[" + std::to_string(i) + "]"});
+            work.push_back({&children[i], &item.node->children[i],
+                            reader.pathOf("children") + "[" + std::to_string(i) + "]"});
         }
     }
     return root;
@@ -116,7 +137,8 @@ AccessibilityNode AccessibilityNode::fromJsonAt(const nlohmann::json& json, cons
 
 nlohmann::json AccessibilityWindowSnapshot::toJson() const {
     nlohmann::json json = {{"bundleIdentifier", bundleIdentifier}};
-    if (windowTitle) json["windowTitle"] = *windowTitle;
+    if (windowTitle)
+        json["windowTitle"] = *windowTitle;
     json["root"] = root.toJson();
     return json;
 }
@@ -126,7 +148,8 @@ AccessibilityWindowSnapshot AccessibilityWindowSnapshot::fromJson(const nlohmann
     AccessibilityWindowSnapshot snapshot;
     snapshot.bundleIdentifier = reader.string("bundleIdentifier");
     snapshot.windowTitle = reader.optionalString("windowTitle");
-    if (reader.isAbsentOrNull("root")) reader.fail("root", "is missing");
+    if (reader.isAbsentOrNull("root"))
+        reader.fail("root", "is missing");
     snapshot.root = AccessibilityNode::fromJsonAt(*reader.find("root"), reader.pathOf("root"));
     return snapshot;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +42,8 @@ struct AccessibilityNode {
     // This node and all its descendants, depth-first pre-order.
     std::vector<AccessibilityNode> allNodes() const;
     // The first descendant (children are depth 1) within `maximumDepth` for which `predicate` holds.
-    std::optional<AccessibilityNode> firstDescendant(int maximumDepth,
-                                                     const std::function<bool(const AccessibilityNode&)>& predicate) const;
+    std::optional<AccessibilityNode>
+    firstDescendant(int maximumDepth, const std::function<bool(const AccessibilityNode&)>& predicate) const;
 
     nlohmann::json toJson() const;
     // Throws JSONDecodingError when a required key is missing or a key has the wrong type.

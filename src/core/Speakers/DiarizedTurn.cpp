@@ -5,7 +5,8 @@
 namespace lumivane {
 
 nlohmann::json DiarizedTurn::toJson() const {
-    return {{"startMilliseconds", startMilliseconds}, {"endMilliseconds", endMilliseconds}, {"cluster", cluster}};
+    return {
+        {"startMilliseconds", startMilliseconds}, {"endMilliseconds", endMilliseconds}, {"cluster", cluster}};
 }
 
 DiarizedTurn DiarizedTurn::fromJson(const nlohmann::json& json) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 
 namespace lumivane {
 
@@ -15,7 +14,8 @@ struct DiarizedTurn {
     DiarizedTurn() = default;
     // An end before the start is raised to the start.
     DiarizedTurn(std::int64_t startMilliseconds, std::int64_t endMilliseconds, std::int64_t cluster)
-        : startMilliseconds(startMilliseconds), endMilliseconds(endMilliseconds < startMilliseconds ? startMilliseconds : endMilliseconds),
+        : startMilliseconds(startMilliseconds),
+          endMilliseconds(endMilliseconds < startMilliseconds ? startMilliseconds : endMilliseconds),
           cluster(cluster) {}
 
     nlohmann::json toJson() const;

@@ -36,9 +36,9 @@ struct MeetingSpeakerLabeler {
     std::vector<MeetingSpeakerLabeler> roomPasses;
 
     MeetingSpeakerLabeler(MeetingCaptureMode captureMode, std::vector<SpeakerSpan> timeline,
-                          std::shared_ptr<SpeakerDiarizer> diarizer, std::optional<std::filesystem::path> audioURL,
-                          std::int64_t audioOffsetMilliseconds, std::int64_t fromMilliseconds,
-                          Diagnostics diagnostics = {});
+                          std::shared_ptr<SpeakerDiarizer> diarizer,
+                          std::optional<std::filesystem::path> audioURL, std::int64_t audioOffsetMilliseconds,
+                          std::int64_t fromMilliseconds, Diagnostics diagnostics = {});
 
     TranscriptDocument label(const TranscriptDocument& document, const RunContext& context) const;
 };
@@ -49,8 +49,8 @@ class FallbackSpeakerDiarizer : public SpeakerDiarizer {
 public:
     using OnFallback = std::function<void(const std::exception&)>;
 
-    FallbackSpeakerDiarizer(std::shared_ptr<SpeakerDiarizer> primary, std::shared_ptr<SpeakerDiarizer> fallback,
-                            OnFallback onFallback = {})
+    FallbackSpeakerDiarizer(std::shared_ptr<SpeakerDiarizer> primary,
+                            std::shared_ptr<SpeakerDiarizer> fallback, OnFallback onFallback = {})
         : primary_(std::move(primary)), fallback_(std::move(fallback)), onFallback_(std::move(onFallback)) {}
 
     std::vector<DiarizedTurn> diarize(const std::filesystem::path& audio, const RunContext& context) override;

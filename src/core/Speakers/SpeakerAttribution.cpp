@@ -16,13 +16,15 @@ using Choice = SpeakerAttribution::TimelineChoice;
 // Times come from files on disk; saturate rather than overflow on absurd values.
 std::int64_t add(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
     return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 std::int64_t subtract(std::int64_t a, std::int64_t b) {
     std::int64_t difference = 0;
-    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    if (!__builtin_sub_overflow(a, b, &difference))
+        return difference;
     return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
@@ -40,32 +42,39 @@ double coverageLength(const TranscriptSegment& line) {
 } // namespace
 
 std::optional<Choice> SpeakerAttribution::timelineChoice(const TranscriptSegment& line,
-                                                         const std::vector<SpeakerSpan>& spans, const Options& options) {
+                                                         const std::vector<SpeakerSpan>& spans,
+                                                         const Options& options) {
     std::map<std::string, std::int64_t> totals;
     std::map<std::string, std::string> apps;
     for (const auto& span : spans) {
-        const std::int64_t shared =
-            overlap(subtract(span.startMilliseconds, options.leadMilliseconds), add(span.endMilliseconds, options.trailMilliseconds),
-                    line.startMilliseconds, line.endMilliseconds);
-        if (shared <= 0) continue;
+        const std::int64_t shared = overlap(subtract(span.startMilliseconds, options.leadMilliseconds),
+                                            add(span.endMilliseconds, options.trailMilliseconds),
+                                            line.startMilliseconds, line.endMilliseconds);
+        if (shared <= 0)
+            continue;
         totals[span.name] = add(totals[span.name], shared);
         apps.try_emplace(span.name, span.app);
     }
-    if (totals.empty()) return std::nullopt;
+    if (totals.empty())
+        return std::nullopt;
 
     std::vector<std::pair<std::string, std::int64_t>> ranked(totals.begin(), totals.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     const auto& [bestName, best] = ranked.front();
 
     const double length = coverageLength(line);
     const double coverage = std::min(static_cast<double>(best), length) / length;
-    if (coverage < options.minimumCoverage && best < options.minimumOverlapMilliseconds) return std::nullopt;
+    if (coverage < options.minimumCoverage && best < options.minimumOverlapMilliseconds)
+        return std::nullopt;
 
     std::vector<std::string> candidates;
     for (const auto& [name, total] : ranked) {
-        if (static_cast<double>(total) >= options.crosstalkRatio * static_cast<double>(best)) candidates.push_back(name);
+        if (static_cast<double>(total) >= options.crosstalkRatio * static_cast<double>(best))
+            candidates.push_back(name);
     }
-    if (candidates.size() == 1) return Choice::makeNamed(bestName, apps[bestName]);
+    if (candidates.size() == 1)
+        return Choice::makeNamed(bestName, apps[bestName]);
     return Choice::makeCrosstalk(std::move(candidates));
 }
 
@@ -74,30 +83,37 @@ std::optional<std::int64_t> SpeakerAttribution::dominantCluster(const Transcript
                                                                 const Options& options) {
     std::map<std::int64_t, std::int64_t> totals;
     for (const auto& turn : turns) {
-        const std::int64_t shared =
-            overlap(turn.startMilliseconds, turn.endMilliseconds, line.startMilliseconds, line.endMilliseconds);
-        if (shared > 0) totals[turn.cluster] = add(totals[turn.cluster], shared);
+        const std::int64_t shared = overlap(turn.startMilliseconds, turn.endMilliseconds,
+                                            line.startMilliseconds, line.endMilliseconds);
+        if (shared > 0)
+            totals[turn.cluster] = add(totals[turn.cluster], shared);
     }
-    if (totals.empty()) return std::nullopt;
+    if (totals.empty())
+        return std::nullopt;
     // Map order visits smaller cluster numbers first, so ties go to them.
     auto best = totals.begin();
     for (auto it = totals.begin(); it != totals.end(); ++it) {
-        if (it->second > best->second) best = it;
+        if (it->second > best->second)
+            best = it;
     }
-    if (static_cast<double>(best->second) / coverageLength(line) >= options.minimumTurnCoverage) return best->first;
+    if (static_cast<double>(best->second) / coverageLength(line) >= options.minimumTurnCoverage)
+        return best->first;
     return std::nullopt;
 }
 
-SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& document, MeetingCaptureMode captureMode,
+SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& document,
+                                                     MeetingCaptureMode captureMode,
                                                      const std::vector<SpeakerSpan>& timeline,
-                                                     const std::vector<DiarizedTurn>& turns, std::int64_t fromMilliseconds) {
+                                                     const std::vector<DiarizedTurn>& turns,
+                                                     std::int64_t fromMilliseconds) {
     return label(document, captureMode, timeline, turns, fromMilliseconds, Options());
 }
 
-SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& document, MeetingCaptureMode captureMode,
+SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& document,
+                                                     MeetingCaptureMode captureMode,
                                                      const std::vector<SpeakerSpan>& timeline,
-                                                     const std::vector<DiarizedTurn>& turns, std::int64_t fromMilliseconds,
-                                                     const Options& options) {
+                                                     const std::vector<DiarizedTurn>& turns,
+                                                     std::int64_t fromMilliseconds, const Options& options) {
     const bool inPerson = captureMode == MeetingCaptureMode::inPerson;
     const std::string_view generic = inPerson ? TranscriptSpeakerNames::room : TranscriptSpeakerNames::them;
     const auto& segments = document.segments;
@@ -111,7 +127,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
         }
     }
     Result result{document, 0, 0, static_cast<std::int64_t>(eligible.size())};
-    if (eligible.empty() || (timeline.empty() && turns.empty())) return result;
+    if (eligible.empty() || (timeline.empty() && turns.empty()))
+        return result;
 
     const std::size_t count = eligible.size();
     struct Named {
@@ -136,7 +153,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
     // How long each voice cluster was named each way by the app.
     std::map<std::int64_t, std::map<std::string, std::int64_t>> tallies;
     for (std::size_t k = 0; k < count; ++k) {
-        if (!named[k] || !cluster[k]) continue;
+        if (!named[k] || !cluster[k])
+            continue;
         const auto& line = segments[eligible[k]];
         auto& tally = tallies[*cluster[k]][named[k]->name];
         tally = add(tally, std::max<std::int64_t>(subtract(line.endMilliseconds, line.startMilliseconds), 0));
@@ -147,7 +165,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
         const std::pair<const std::string, std::int64_t>* top = nullptr;
         for (const auto& entry : byName) {
             sum = add(sum, entry.second);
-            if (top == nullptr || entry.second > top->second) top = &entry;
+            if (top == nullptr || entry.second > top->second)
+                top = &entry;
         }
         if (sum >= options.minimumClusterNamedMilliseconds &&
             static_cast<double>(top->second) >= options.clusterAgreement * static_cast<double>(sum)) {
@@ -155,7 +174,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
         }
     }
     const auto clusterName = [&](std::size_t k) -> const std::string* {
-        if (!cluster[k]) return nullptr;
+        if (!cluster[k])
+            return nullptr;
         const auto found = clusterNames.find(*cluster[k]);
         return found == clusterNames.end() ? nullptr : &found->second;
     };
@@ -163,19 +183,23 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
     // The app of each name, from the lines the timeline named directly; the first such line decides.
     std::map<std::string, std::string> appOfName;
     for (std::size_t k = 0; k < count; ++k) {
-        if (named[k]) appOfName.try_emplace(named[k]->name, named[k]->app);
+        if (named[k])
+            appOfName.try_emplace(named[k]->name, named[k]->app);
     }
 
     for (std::size_t k = 0; k < count; ++k) {
-        if (!crosstalk[k]) continue;
+        if (!crosstalk[k])
+            continue;
         const auto& candidates = *crosstalk[k];
         if (const std::string* own = clusterName(k);
             own && std::find(candidates.begin(), candidates.end(), *own) != candidates.end()) {
             const auto app = appOfName.find(*own);
             named[k] = Named{*own, app == appOfName.end() ? std::string() : app->second};
         } else if (!candidates.empty()) {
-            const auto first = std::find_if(timeline.begin(), timeline.end(),
-                                            [&candidates](const SpeakerSpan& span) { return span.name == candidates.front(); });
+            const auto first =
+                std::find_if(timeline.begin(), timeline.end(), [&candidates](const SpeakerSpan& span) {
+                    return span.name == candidates.front();
+                });
             named[k] = Named{candidates.front(), first == timeline.end() ? std::string() : first->app};
         }
     }
@@ -183,12 +207,14 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
     std::vector<std::optional<std::string>> finalName(count);
     std::vector<bool> fromApp(count, false);
     for (std::size_t k = 0; k < count; ++k) {
-        if (!named[k]) continue;
+        if (!named[k])
+            continue;
         finalName[k] = named[k]->name;
         fromApp[k] = true;
     }
     for (std::size_t k = 0; k < count; ++k) {
-        if (finalName[k]) continue;
+        if (finalName[k])
+            continue;
         if (const std::string* own = clusterName(k)) {
             finalName[k] = *own;
             fromApp[k] = true;
@@ -197,14 +223,18 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
 
     // Bridging, in order, so that a line bridged just before serves as the previous line of the next.
     for (std::size_t k = 1; k + 1 < count; ++k) {
-        if (finalName[k] || !finalName[k - 1] || !fromApp[k - 1] || finalName[k + 1] != finalName[k - 1]) continue;
+        if (finalName[k] || !finalName[k - 1] || !fromApp[k - 1] || finalName[k + 1] != finalName[k - 1])
+            continue;
         const std::string& candidate = *finalName[k - 1];
         const auto& previous = segments[eligible[k - 1]];
         const auto& line = segments[eligible[k]];
         const auto& next = segments[eligible[k + 1]];
-        if (subtract(line.startMilliseconds, previous.endMilliseconds) > options.bridgeGapMilliseconds) continue;
-        if (subtract(next.startMilliseconds, line.endMilliseconds) > options.bridgeGapMilliseconds) continue;
-        if (const std::string* own = clusterName(k); own && *own != candidate) continue;
+        if (subtract(line.startMilliseconds, previous.endMilliseconds) > options.bridgeGapMilliseconds)
+            continue;
+        if (subtract(next.startMilliseconds, line.endMilliseconds) > options.bridgeGapMilliseconds)
+            continue;
+        if (const std::string* own = clusterName(k); own && *own != candidate)
+            continue;
         finalName[k] = candidate;
         fromApp[k] = true;
     }
@@ -212,7 +242,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
     // Numbered voices, only when the audio tells two or more apart.
     std::set<std::int64_t> distinctClusters;
     for (const auto& number : cluster) {
-        if (number) distinctClusters.insert(*number);
+        if (number)
+            distinctClusters.insert(*number);
     }
     if (distinctClusters.size() >= 2) {
         std::optional<std::int64_t> largest;
@@ -224,7 +255,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
         std::int64_t nextNumber = largest ? add(*largest, 1) : 1;
         std::map<std::int64_t, std::string> voiceNames;
         for (std::size_t k = 0; k < count; ++k) {
-            if (finalName[k] || !cluster[k] || clusterName(k)) continue;
+            if (finalName[k] || !cluster[k] || clusterName(k))
+                continue;
             auto [slot, isNew] = voiceNames.try_emplace(*cluster[k]);
             if (isNew) {
                 slot->second = std::string(TranscriptSpeakerNames::voicePrefix) + std::to_string(nextNumber);
@@ -236,24 +268,29 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
 
     std::vector<TranscriptSegment> lines = segments;
     for (std::size_t k = 0; k < count; ++k) {
-        if (!finalName[k]) continue;
+        if (!finalName[k])
+            continue;
         const auto& line = segments[eligible[k]];
-        lines[eligible[k]] =
-            TranscriptSegment::make(line.startMilliseconds, line.endMilliseconds, line.channel, *finalName[k], line.text);
+        lines[eligible[k]] = TranscriptSegment::make(line.startMilliseconds, line.endMilliseconds,
+                                                     line.channel, *finalName[k], line.text);
     }
 
     std::vector<TranscriptSpeaker> speakers = document.speakers().value_or(std::vector<TranscriptSpeaker>{});
     for (std::size_t k = 0; k < count; ++k) {
-        if (!finalName[k]) continue;
+        if (!finalName[k])
+            continue;
         const std::string& name = *finalName[k];
-        const bool known = std::any_of(speakers.begin(), speakers.end(),
-                                       [&name](const TranscriptSpeaker& speaker) { return speaker.name == name; });
-        if (known) continue;
+        const bool known =
+            std::any_of(speakers.begin(), speakers.end(),
+                        [&name](const TranscriptSpeaker& speaker) { return speaker.name == name; });
+        if (known)
+            continue;
         TranscriptSpeaker speaker;
         speaker.name = name;
         if (fromApp[k]) {
             speaker.source = TranscriptSpeaker::Source::meetingApp;
-            if (const auto app = appOfName.find(name); app != appOfName.end()) speaker.app = app->second;
+            if (const auto app = appOfName.find(name); app != appOfName.end())
+                speaker.app = app->second;
         } else {
             speaker.source = TranscriptSpeaker::Source::voice;
         }
@@ -261,7 +298,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
     }
 
     for (std::size_t k = 0; k < count; ++k) {
-        if (!finalName[k]) continue;
+        if (!finalName[k])
+            continue;
         if (fromApp[k]) {
             ++result.namedFromApp;
         } else {
@@ -269,7 +307,8 @@ SpeakerAttribution::Result SpeakerAttribution::label(const TranscriptDocument& d
         }
     }
     std::optional<std::vector<TranscriptSpeaker>> stored;
-    if (!speakers.empty()) stored = std::move(speakers);
+    if (!speakers.empty())
+        stored = std::move(speakers);
     result.document = TranscriptDocument(document.meetingID, std::move(lines), std::move(stored));
     return result;
 }

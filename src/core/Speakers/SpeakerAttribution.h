@@ -47,9 +47,9 @@ struct SpeakerAttribution {
     struct TimelineChoice {
         enum class Kind { named, crosstalk };
         Kind kind = Kind::named;
-        std::string name;                     // named
-        std::string app;                      // named
-        std::vector<std::string> candidates;  // crosstalk
+        std::string name;                    // named
+        std::string app;                     // named
+        std::vector<std::string> candidates; // crosstalk
 
         static TimelineChoice makeNamed(std::string name, std::string app) {
             return {Kind::named, std::move(name), std::move(app), {}};
@@ -71,9 +71,11 @@ struct SpeakerAttribution {
                         std::int64_t fromMilliseconds);
 
     static std::optional<TimelineChoice> timelineChoice(const TranscriptSegment& line,
-                                                        const std::vector<SpeakerSpan>& spans, const Options& options);
+                                                        const std::vector<SpeakerSpan>& spans,
+                                                        const Options& options);
     static std::optional<std::int64_t> dominantCluster(const TranscriptSegment& line,
-                                                       const std::vector<DiarizedTurn>& turns, const Options& options);
+                                                       const std::vector<DiarizedTurn>& turns,
+                                                       const Options& options);
 };
 
 } // namespace lumivane

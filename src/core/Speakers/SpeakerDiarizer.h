@@ -15,7 +15,8 @@ public:
 
     // Turns in milliseconds from the start of the file. Throws when it cannot diarize, and
     // CancellationError when the run is stopped.
-    virtual std::vector<DiarizedTurn> diarize(const std::filesystem::path& audio, const RunContext& context) = 0;
+    virtual std::vector<DiarizedTurn> diarize(const std::filesystem::path& audio,
+                                              const RunContext& context) = 0;
 };
 
 } // namespace lumivane

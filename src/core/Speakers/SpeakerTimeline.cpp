@@ -19,7 +19,8 @@ void sortByStart(std::vector<SpeakerSpan>& spans) {
 } // namespace
 
 SpeakerSpan::SpeakerSpan(std::int64_t start, std::int64_t end, std::string name, std::string app)
-    : startMilliseconds(start), endMilliseconds(std::max(end, start)), name(std::move(name)), app(std::move(app)) {}
+    : startMilliseconds(start), endMilliseconds(std::max(end, start)), name(std::move(name)),
+      app(std::move(app)) {}
 
 SpeakerTimeline::SpeakerTimeline(Uuid meetingID, std::vector<SpeakerSpan> spans, int version)
     : version(version), meetingID(meetingID), spans(std::move(spans)) {
@@ -51,7 +52,8 @@ SpeakerSpan speakerSpanFromJson(const nlohmann::json& json, const std::string& p
 
 nlohmann::json SpeakerTimeline::toJson() const {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& span : spans) list.push_back(lumivane::toJson(span));
+    for (const auto& span : spans)
+        list.push_back(lumivane::toJson(span));
     return {{"version", version}, {"meetingID", meetingID.uuidString()}, {"spans", std::move(list)}};
 }
 
@@ -59,13 +61,16 @@ SpeakerTimeline SpeakerTimeline::fromJson(const nlohmann::json& json) {
     const JSONObjectReader reader(json);
     SpeakerTimeline timeline;
     const std::int64_t version = reader.integer("version");
-    if (version < INT32_MIN || version > INT32_MAX) reader.fail("version", "is out of range");
+    if (version < INT32_MIN || version > INT32_MAX)
+        reader.fail("version", "is out of range");
     timeline.version = static_cast<int>(version);
     timeline.meetingID = reader.uuid("meetingID");
     const nlohmann::json* list = reader.find("spans");
-    if (list == nullptr || !list->is_array()) reader.fail("spans", "is not a list");
+    if (list == nullptr || !list->is_array())
+        reader.fail("spans", "is not a list");
     for (std::size_t i = 0; i < list->size(); ++i) {
-        timeline.spans.push_back(speakerSpanFromJson((*list)[i], reader.pathOf("spans") + "[" + std::to_string(i) + "]"));
+        timeline.spans.push_back(
+            speakerSpanFromJson((*list)[i], reader.pathOf("spans") + "[" + std::to_string(i) + "]"));
     }
     return timeline;
 }
@@ -76,14 +81,17 @@ SpeakerSpan SpeakerTimelineBuilder::closed(const std::string& name, const Open& 
 
 void SpeakerTimelineBuilder::record(std::int64_t t, const std::vector<ObservedSpeaker>& speakers,
                                     const std::string& app) {
-    if (lastSample_ && (t < *lastSample_ || t - *lastSample_ > maximumGapMilliseconds_)) closeAll();
+    if (lastSample_ && (t < *lastSample_ || t - *lastSample_ > maximumGapMilliseconds_))
+        closeAll();
     lastSample_ = t;
 
     std::set<std::string> active;
     for (const auto& speaker : speakers) {
-        if (speaker.isSelf) continue;
+        if (speaker.isSelf)
+            continue;
         std::string name = text::trimmed(speaker.name);
-        if (!name.empty()) active.insert(std::move(name));
+        if (!name.empty())
+            active.insert(std::move(name));
     }
     for (auto it = open_.begin(); it != open_.end();) {
         if (active.contains(it->first)) {
@@ -104,16 +112,19 @@ void SpeakerTimelineBuilder::record(std::int64_t t, const std::vector<ObservedSp
 }
 
 void SpeakerTimelineBuilder::closeAll() {
-    for (const auto& [name, open] : open_) spans_.push_back(closed(name, open));
+    for (const auto& [name, open] : open_)
+        spans_.push_back(closed(name, open));
     open_.clear();
     lastSample_.reset();
 }
 
 std::vector<SpeakerSpan> SpeakerTimelineBuilder::snapshot() const {
     std::vector<SpeakerSpan> all = spans_;
-    for (const auto& [name, open] : open_) all.push_back(closed(name, open));
+    for (const auto& [name, open] : open_)
+        all.push_back(closed(name, open));
     std::stable_sort(all.begin(), all.end(), [](const SpeakerSpan& a, const SpeakerSpan& b) {
-        if (a.startMilliseconds != b.startMilliseconds) return a.startMilliseconds < b.startMilliseconds;
+        if (a.startMilliseconds != b.startMilliseconds)
+            return a.startMilliseconds < b.startMilliseconds;
         return a.name < b.name;
     });
     return all;

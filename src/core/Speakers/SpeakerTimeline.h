@@ -2,10 +2,9 @@
 
 #include "core/base/Uuid.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +31,8 @@ struct SpeakerSpan {
 
     SpeakerSpan() = default;
     // An end before the start is raised to the start.
-    SpeakerSpan(std::int64_t startMilliseconds, std::int64_t endMilliseconds, std::string name, std::string app);
+    SpeakerSpan(std::int64_t startMilliseconds, std::int64_t endMilliseconds, std::string name,
+                std::string app);
 
     std::int64_t durationMilliseconds() const { return endMilliseconds - startMilliseconds; }
 
@@ -75,7 +75,8 @@ public:
     // Finished spans, in the order they were closed.
     const std::vector<SpeakerSpan>& spans() const { return spans_; }
 
-    void record(std::int64_t atMilliseconds, const std::vector<ObservedSpeaker>& speakers, const std::string& app);
+    void record(std::int64_t atMilliseconds, const std::vector<ObservedSpeaker>& speakers,
+                const std::string& app);
     void closeAll();
     // Finished and open spans, sorted by start and then name; the builder is unchanged.
     std::vector<SpeakerSpan> snapshot() const;

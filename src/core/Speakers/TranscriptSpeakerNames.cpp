@@ -9,9 +9,11 @@
 namespace lumivane {
 
 std::optional<std::int64_t> TranscriptSpeakerNames::voiceNumber(std::string_view label) {
-    if (!label.starts_with(voicePrefix)) return std::nullopt;
+    if (!label.starts_with(voicePrefix))
+        return std::nullopt;
     std::string_view rest = label.substr(voicePrefix.size());
-    if (rest.empty()) return std::nullopt;
+    if (rest.empty())
+        return std::nullopt;
     bool negative = false;
     if (rest.front() == '+' || rest.front() == '-') {
         negative = rest.front() == '-';
@@ -24,16 +26,21 @@ std::optional<std::int64_t> TranscriptSpeakerNames::voiceNumber(std::string_view
     std::string digits = negative ? "-" + std::string(rest) : std::string(rest);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
     return value;
 }
 
-bool TranscriptSpeakerNames::isUnnamed(std::string_view label) { return label == them || label == room; }
+bool TranscriptSpeakerNames::isUnnamed(std::string_view label) {
+    return label == them || label == room;
+}
 
 std::optional<std::string> TranscriptSpeakerNames::cleaned(std::string_view typed) {
     const std::string name = text::joined(text::splitOnWhitespace(typed), " ");
-    if (name.empty() || !text::containsLetterOrNumber(name)) return std::nullopt;
-    if (text::lowercased(name) == "me") return std::nullopt;
+    if (name.empty() || !text::containsLetterOrNumber(name))
+        return std::nullopt;
+    if (text::lowercased(name) == "me")
+        return std::nullopt;
     return text::prefixGraphemes(name, maximumNameLength);
 }
 
@@ -41,42 +48,48 @@ std::vector<std::string> renameableSpeakers(const TranscriptDocument& document) 
     std::vector<std::string> labels;
     std::set<std::string, std::less<>> seen;
     for (const auto& segment : document.segments) {
-        if (segment.speaker == TranscriptSpeakerNames::me) continue;
-        if (seen.insert(segment.speaker).second) labels.push_back(segment.speaker);
+        if (segment.speaker == TranscriptSpeakerNames::me)
+            continue;
+        if (seen.insert(segment.speaker).second)
+            labels.push_back(segment.speaker);
     }
     return labels;
 }
 
-std::optional<TranscriptDocument> renamingSpeaker(const TranscriptDocument& document, std::string_view oldLabel,
-                                                  std::string_view typed) {
-    if (oldLabel == TranscriptSpeakerNames::me) return std::nullopt;
+std::optional<TranscriptDocument> renamingSpeaker(const TranscriptDocument& document,
+                                                  std::string_view oldLabel, std::string_view typed) {
+    if (oldLabel == TranscriptSpeakerNames::me)
+        return std::nullopt;
     const auto name = TranscriptSpeakerNames::cleaned(typed);
-    if (!name || *name == oldLabel) return std::nullopt;
+    if (!name || *name == oldLabel)
+        return std::nullopt;
     const auto& segments = document.segments;
     const auto spokenBy = [&segments](std::string_view label) {
         return std::any_of(segments.begin(), segments.end(),
                            [label](const TranscriptSegment& segment) { return segment.speaker == label; });
     };
-    if (!spokenBy(oldLabel)) return std::nullopt;
+    if (!spokenBy(oldLabel))
+        return std::nullopt;
 
     std::vector<TranscriptSpeaker> speakers = document.speakers().value_or(std::vector<TranscriptSpeaker>{});
-    const bool taken = spokenBy(*name) || std::any_of(speakers.begin(), speakers.end(), [&name](const auto& speaker) {
-                           return speaker.name == *name;
-                       });
+    const bool taken =
+        spokenBy(*name) || std::any_of(speakers.begin(), speakers.end(),
+                                       [&name](const auto& speaker) { return speaker.name == *name; });
 
     std::vector<TranscriptSegment> lines;
     lines.reserve(segments.size());
     for (const auto& segment : segments) {
         if (segment.speaker == oldLabel) {
-            lines.push_back(TranscriptSegment::make(segment.startMilliseconds, segment.endMilliseconds, segment.channel,
-                                                    *name, segment.text));
+            lines.push_back(TranscriptSegment::make(segment.startMilliseconds, segment.endMilliseconds,
+                                                    segment.channel, *name, segment.text));
         } else {
             lines.push_back(segment);
         }
     }
 
-    const auto entry = std::find_if(speakers.begin(), speakers.end(),
-                                    [oldLabel](const TranscriptSpeaker& speaker) { return speaker.name == oldLabel; });
+    const auto entry =
+        std::find_if(speakers.begin(), speakers.end(),
+                     [oldLabel](const TranscriptSpeaker& speaker) { return speaker.name == oldLabel; });
     if (entry != speakers.end()) {
         if (taken) {
             // The lines now belong to the speaker that already has the name.
@@ -98,7 +111,8 @@ std::optional<TranscriptDocument> renamingSpeaker(const TranscriptDocument& docu
     }
 
     std::optional<std::vector<TranscriptSpeaker>> stored;
-    if (!speakers.empty()) stored = std::move(speakers);
+    if (!speakers.empty())
+        stored = std::move(speakers);
     return TranscriptDocument(document.meetingID, std::move(lines), std::move(stored));
 }
 

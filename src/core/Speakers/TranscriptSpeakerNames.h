@@ -34,7 +34,7 @@ std::vector<std::string> renameableSpeakers(const TranscriptDocument& document);
 
 // The document with every line of `oldLabel` given the typed name, and the speaker list kept in step;
 // none when there is nothing to rename.
-std::optional<TranscriptDocument> renamingSpeaker(const TranscriptDocument& document, std::string_view oldLabel,
-                                                  std::string_view typed);
+std::optional<TranscriptDocument> renamingSpeaker(const TranscriptDocument& document,
+                                                  std::string_view oldLabel, std::string_view typed);
 
 } // namespace lumivane

@@ -2,13 +2,12 @@
 
 #include "core/text/UnicodeText.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unicode/uchar.h>
 
 namespace lumivane {
 
@@ -41,7 +40,8 @@ Words words(std::string_view text) {
             word.clear();
         }
     }
-    if (!word.empty()) result.push_back(std::move(word));
+    if (!word.empty())
+        result.push_back(std::move(word));
     return result;
 }
 
@@ -52,7 +52,8 @@ Words withoutFillers(const Words& list) {
             ++i;
             continue;
         }
-        if (!isFiller(list[i])) content.push_back(list[i]);
+        if (!isFiller(list[i]))
+            content.push_back(list[i]);
     }
     return content;
 }
@@ -77,8 +78,9 @@ bool isBleed(const TranscriptSegment& line, const std::vector<TranscriptSegment>
     std::vector<const TranscriptSegment*> near;
     for (const auto& candidate : system) {
         // Saturating, so that extreme times cannot overflow.
-        const std::int64_t latestStart =
-            line.endMilliseconds > INT64_MAX - toleranceMilliseconds ? INT64_MAX : line.endMilliseconds + toleranceMilliseconds;
+        const std::int64_t latestStart = line.endMilliseconds > INT64_MAX - toleranceMilliseconds
+                                             ? INT64_MAX
+                                             : line.endMilliseconds + toleranceMilliseconds;
         const std::int64_t earliestEnd = line.startMilliseconds < INT64_MIN + toleranceMilliseconds
                                              ? INT64_MIN
                                              : line.startMilliseconds - toleranceMilliseconds;
@@ -86,16 +88,19 @@ bool isBleed(const TranscriptSegment& line, const std::vector<TranscriptSegment>
             near.push_back(&candidate);
         }
     }
-    if (near.empty()) return false;
+    if (near.empty())
+        return false;
 
     const Words micWords = words(line.text);
-    if (micWords.empty()) return false;
+    if (micWords.empty())
+        return false;
     const Words content = withoutFillers(micWords);
 
     if (content.size() >= 3) {
-        std::stable_sort(near.begin(), near.end(), [](const TranscriptSegment* a, const TranscriptSegment* b) {
-            return a->startMilliseconds < b->startMilliseconds;
-        });
+        std::stable_sort(near.begin(), near.end(),
+                         [](const TranscriptSegment* a, const TranscriptSegment* b) {
+                             return a->startMilliseconds < b->startMilliseconds;
+                         });
         Words heard;
         for (const auto* segment : near) {
             const Words segmentWords = words(segment->text);
@@ -103,17 +108,20 @@ bool isBleed(const TranscriptSegment& line, const std::vector<TranscriptSegment>
         }
         return longestCommonSubsequence(content, heard) * 10 >= content.size() * 7;
     }
-    return std::any_of(near.begin(), near.end(),
-                       [&micWords](const TranscriptSegment* segment) { return containsRun(words(segment->text), micWords); });
+    return std::any_of(near.begin(), near.end(), [&micWords](const TranscriptSegment* segment) {
+        return containsRun(words(segment->text), micWords);
+    });
 }
 
 } // namespace
 
-std::vector<TranscriptSegment> SpeakerBleedFilter::removeBleed(const std::vector<TranscriptSegment>& microphone,
-                                                               const std::vector<TranscriptSegment>& system) {
+std::vector<TranscriptSegment>
+SpeakerBleedFilter::removeBleed(const std::vector<TranscriptSegment>& microphone,
+                                const std::vector<TranscriptSegment>& system) {
     std::vector<TranscriptSegment> kept;
     for (const auto& line : microphone) {
-        if (!isBleed(line, system)) kept.push_back(line);
+        if (!isBleed(line, system))
+            kept.push_back(line);
     }
     return kept;
 }

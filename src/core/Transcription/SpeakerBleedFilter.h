@@ -12,7 +12,8 @@ namespace lumivane {
 struct SpeakerBleedFilter {
     SpeakerBleedFilter() = delete;
 
-    // The microphone lines that are not bleed, unchanged and in their order. System lines may be in any order.
+    // The microphone lines that are not bleed, unchanged and in their order. System lines may be in any
+    // order.
     static std::vector<TranscriptSegment> removeBleed(const std::vector<TranscriptSegment>& microphone,
                                                       const std::vector<TranscriptSegment>& system);
 };

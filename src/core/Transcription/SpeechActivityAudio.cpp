@@ -3,17 +3,16 @@
 #include "core/Transcription/SpeechActivityGate.h"
 #include "core/base/AtomicFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumivane {
 
@@ -27,7 +26,8 @@ class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -46,10 +46,13 @@ std::uint32_t le32(const unsigned char* bytes) {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
            std::uint32_t(bytes[3]) << 24;
 }
-std::uint16_t le16(const unsigned char* bytes) { return std::uint16_t(bytes[0] | bytes[1] << 8); }
+std::uint16_t le16(const unsigned char* bytes) {
+    return std::uint16_t(bytes[0] | bytes[1] << 8);
+}
 
 void putLe32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 void putLe16(std::string& out, std::uint16_t value) {
     out.push_back(static_cast<char>(value & 0xFF));
@@ -61,10 +64,13 @@ class WaveReader {
 public:
     explicit WaveReader(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)) {
-        if (fd_.get() < 0) throwErrno("Cannot open", path);
+        if (fd_.get() < 0)
+            throwErrno("Cannot open", path);
         struct stat info {};
-        if (::fstat(fd_.get(), &info) != 0) throwErrno("Cannot inspect", path);
-        if (!S_ISREG(info.st_mode)) throw Failure();
+        if (::fstat(fd_.get(), &info) != 0)
+            throwErrno("Cannot inspect", path);
+        if (!S_ISREG(info.st_mode))
+            throw Failure();
         parse(static_cast<std::int64_t>(info.st_size), path);
     }
 
@@ -73,31 +79,38 @@ public:
     std::int64_t length() const { return length_; }
 
     void seek(std::int64_t frame) {
-        if (frame < 0 || frame > length_) throw Failure();
+        if (frame < 0 || frame > length_)
+            throw Failure();
         position_ = frame;
     }
 
     // Reads up to `frames` frames into `out` (interleaved); returns how many came.
     std::int64_t read(std::vector<float>& out, std::int64_t frames) {
         frames = std::min(frames, length_ - position_);
-        if (frames <= 0) return 0;
+        if (frames <= 0)
+            return 0;
         const auto bytes = static_cast<std::size_t>(frames) * blockAlign_;
         raw_.resize(bytes);
         std::size_t got = 0;
-        const auto offset = static_cast<off_t>(dataOffset_ + position_ * static_cast<std::int64_t>(blockAlign_));
+        const auto offset =
+            static_cast<off_t>(dataOffset_ + position_ * static_cast<std::int64_t>(blockAlign_));
         while (got < bytes) {
-            const ssize_t n = ::pread(fd_.get(), raw_.data() + got, bytes - got, offset + static_cast<off_t>(got));
+            const ssize_t n =
+                ::pread(fd_.get(), raw_.data() + got, bytes - got, offset + static_cast<off_t>(got));
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 throw FileError(std::string("Cannot read audio: ") + std::strerror(errno), errno);
             }
-            if (n == 0) break;
+            if (n == 0)
+                break;
             got += static_cast<std::size_t>(n);
         }
         const std::int64_t whole = static_cast<std::int64_t>(got / blockAlign_);
         const std::size_t values = static_cast<std::size_t>(whole) * static_cast<std::size_t>(channels_);
         out.resize(values);
-        for (std::size_t i = 0; i < values; ++i) out[i] = decode(raw_.data() + i * bytesPerSample_);
+        for (std::size_t i = 0; i < values; ++i)
+            out[i] = decode(raw_.data() + i * bytesPerSample_);
         position_ += whole;
         return whole;
     }
@@ -117,14 +130,16 @@ private:
             const std::int64_t size = le32(chunk.data() + 4);
             const std::int64_t body = at + 8;
             if (std::memcmp(chunk.data(), "fmt ", 4) == 0) {
-                if (size < 16) throw Failure();
+                if (size < 16)
+                    throw Failure();
                 std::array<unsigned char, 40> format{};
                 const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, 40));
                 readAt(body, format.data(), wanted, path);
                 parseFormat(format.data(), wanted);
                 haveFormat = true;
             } else if (std::memcmp(chunk.data(), "data", 4) == 0) {
-                if (!haveFormat) throw Failure();
+                if (!haveFormat)
+                    throw Failure();
                 // A recording cut short by a crash may claim more data than the file holds.
                 const std::int64_t available = std::min(size, fileSize - body);
                 dataOffset_ = body;
@@ -143,15 +158,18 @@ private:
         blockAlign_ = le16(format + 12);
         bits_ = le16(format + 14);
         if (tag == 0xFFFE) {
-            if (size < 40) throw Failure();
+            if (size < 40)
+                throw Failure();
             tag = le16(format + 24);
         }
         isFloat_ = tag == 3;
         const bool supported = (tag == 1 && bits_ >= 8 && bits_ <= 32 && bits_ % 8 == 0) ||
                                (tag == 3 && (bits_ == 32 || bits_ == 64));
-        if (!supported || channels_ < 1) throw Failure();
+        if (!supported || channels_ < 1)
+            throw Failure();
         bytesPerSample_ = bits_ / 8;
-        if (blockAlign_ != bytesPerSample_ * static_cast<std::size_t>(channels_)) throw Failure();
+        if (blockAlign_ != bytesPerSample_ * static_cast<std::size_t>(channels_))
+            throw Failure();
     }
 
     float decode(const unsigned char* p) const {
@@ -168,26 +186,34 @@ private:
             return static_cast<float>(value);
         }
         switch (bits_) {
-        case 8: return (static_cast<int>(p[0]) - 128) / 128.0f;
-        case 16: return static_cast<float>(static_cast<std::int16_t>(le16(p))) / 32768.0f;
+        case 8:
+            return (static_cast<int>(p[0]) - 128) / 128.0f;
+        case 16:
+            return static_cast<float>(static_cast<std::int16_t>(le16(p))) / 32768.0f;
         case 24: {
             std::int32_t value = std::int32_t(p[0]) | std::int32_t(p[1]) << 8 | std::int32_t(p[2]) << 16;
-            if (value & 0x800000) value -= 0x1000000;
+            if (value & 0x800000)
+                value -= 0x1000000;
             return static_cast<float>(value) / 8388608.0f;
         }
-        default: return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(le32(p))) / 2147483648.0);
+        default:
+            return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(le32(p))) / 2147483648.0);
         }
     }
 
-    void readAt(std::int64_t offset, unsigned char* into, std::size_t size, const std::filesystem::path& path) {
+    void readAt(std::int64_t offset, unsigned char* into, std::size_t size,
+                const std::filesystem::path& path) {
         std::size_t got = 0;
         while (got < size) {
-            const ssize_t n = ::pread(fd_.get(), into + got, size - got, static_cast<off_t>(offset + std::int64_t(got)));
+            const ssize_t n =
+                ::pread(fd_.get(), into + got, size - got, static_cast<off_t>(offset + std::int64_t(got)));
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 throwErrno("Cannot read", path);
             }
-            if (n == 0) throw Failure();
+            if (n == 0)
+                throw Failure();
             got += static_cast<std::size_t>(n);
         }
     }
@@ -211,7 +237,8 @@ public:
     WaveWriter(const std::filesystem::path& path, int channels, std::uint32_t sampleRate)
         : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)),
           channels_(channels), path_(path) {
-        if (fd_.get() < 0) throwErrno("Cannot create", path);
+        if (fd_.get() < 0)
+            throwErrno("Cannot create", path);
         std::string header;
         header.append("RIFF");
         putLe32(header, 36);
@@ -248,7 +275,8 @@ public:
     }
 
     void finish() {
-        if (finished_) return;
+        if (finished_)
+            return;
         finished_ = true;
         std::string sizes;
         putLe32(sizes, static_cast<std::uint32_t>(std::min<std::uint64_t>(36 + dataBytes_, 0xFFFFFFFFu)));
@@ -265,7 +293,8 @@ private:
             const ssize_t n = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
                                        static_cast<off_t>(offset + done));
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 throwErrno("Cannot write", path_);
             }
             done += static_cast<std::size_t>(n);
@@ -283,7 +312,8 @@ private:
 
 std::int64_t SpeechActivityAudio::Levels::sample(std::int64_t frame) const {
     std::int64_t first = 0;
-    if (__builtin_mul_overflow(frame, samplesPerFrame, &first)) return length;
+    if (__builtin_mul_overflow(frame, samplesPerFrame, &first))
+        return length;
     return std::min(first, length);
 }
 
@@ -293,11 +323,13 @@ std::int64_t SpeechActivityAudio::Levels::milliseconds(std::int64_t sample) cons
 
 SpeechActivityAudio::Levels SpeechActivityAudio::levels(const std::filesystem::path& file) {
     WaveReader reader(file);
-    if (!(reader.sampleRate() > 0) || reader.length() < 1) throw Failure();
+    if (!(reader.sampleRate() > 0) || reader.length() < 1)
+        throw Failure();
 
     Levels result;
     result.sampleRate = reader.sampleRate();
-    result.samplesPerFrame = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(result.sampleRate / 100.0)), 1);
+    result.samplesPerFrame =
+        std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(result.sampleRate / 100.0)), 1);
     result.length = reader.length();
 
     std::vector<float> block;
@@ -307,7 +339,8 @@ SpeechActivityAudio::Levels SpeechActivityAudio::levels(const std::filesystem::p
     const auto channels = static_cast<std::size_t>(reader.channels());
     while (true) {
         const std::int64_t frames = reader.read(block, blockSamples);
-        if (frames == 0) break;
+        if (frames == 0)
+            break;
         for (std::int64_t frame = 0; frame < frames; ++frame) {
             for (std::size_t channel = 0; channel < channels; ++channel) {
                 const double value = block[static_cast<std::size_t>(frame) * channels + channel];
@@ -322,7 +355,8 @@ SpeechActivityAudio::Levels SpeechActivityAudio::levels(const std::filesystem::p
             }
         }
     }
-    if (positions > 0) result.levels.push_back(SpeechActivityGate::level(sum, count));
+    if (positions > 0)
+        result.levels.push_back(SpeechActivityGate::level(sum, count));
     return result;
 }
 
@@ -332,10 +366,12 @@ void SpeechActivityAudio::writeExcerpt(const std::filesystem::path& source, Samp
     WaveWriter writer(destination, reader.channels(), static_cast<std::uint32_t>(reader.sampleRate()));
     std::vector<float> block;
     std::int64_t remaining = samples.upper - samples.lower;
-    if (remaining > 0) reader.seek(samples.lower);
+    if (remaining > 0)
+        reader.seek(samples.lower);
     while (remaining > 0) {
         const std::int64_t frames = reader.read(block, std::min(remaining, blockSamples));
-        if (frames == 0) throw Failure();
+        if (frames == 0)
+            throw Failure();
         writer.write(block);
         remaining -= frames;
     }

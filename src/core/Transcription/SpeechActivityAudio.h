@@ -14,10 +14,10 @@ struct SpeechActivityAudio {
     SpeechActivityAudio() = delete;
 
     struct Levels {
-        std::vector<double> levels;  // one per 10 ms frame, in dBFS, never below -160
+        std::vector<double> levels; // one per 10 ms frame, in dBFS, never below -160
         double sampleRate = 0;
         std::int64_t samplesPerFrame = 1;
-        std::int64_t length = 0;  // samples per channel
+        std::int64_t length = 0; // samples per channel
 
         // The first sample of a frame, at most the file's length.
         std::int64_t sample(std::int64_t frame) const;
@@ -42,7 +42,8 @@ struct SpeechActivityAudio {
         Case case_;
     };
 
-    // Throws Failure for a file without samples or in a form it cannot read, FileError when it cannot open it.
+    // Throws Failure for a file without samples or in a form it cannot read, FileError when it cannot open
+    // it.
     static Levels levels(const std::filesystem::path& file);
     // Writes samples [lower, upper) of `source` to `destination` as 16-bit PCM WAV at the source's rate and
     // channel count. Throws Failure when the source ends before the range does; the destination then keeps

@@ -12,12 +12,14 @@ constexpr double silenceDBFS = -160.0;
 } // namespace
 
 double SpeechActivityGate::level(double sumOfSquares, std::int64_t count) {
-    if (count < 1 || !(sumOfSquares > 0)) return silenceDBFS;
+    if (count < 1 || !(sumOfSquares > 0))
+        return silenceDBFS;
     return std::max(10.0 * std::log10(sumOfSquares / static_cast<double>(count)), silenceDBFS);
 }
 
 double SpeechActivityGate::threshold(const std::vector<double>& levels) const {
-    if (levels.empty()) return floorDBFS;
+    if (levels.empty())
+        return floorDBFS;
     std::vector<double> sorted = levels;
     std::sort(sorted.begin(), sorted.end());
     const std::size_t count = sorted.size();
@@ -26,7 +28,8 @@ double SpeechActivityGate::threshold(const std::vector<double>& levels) const {
 }
 
 SpeechActivityGate::Plan SpeechActivityGate::plan(const std::vector<double>& levels) const {
-    if (levels.empty()) return Plan::silent();
+    if (levels.empty())
+        return Plan::silent();
     const double loudAt = threshold(levels);
     const auto frameCount = static_cast<std::int64_t>(levels.size());
 
@@ -36,7 +39,8 @@ SpeechActivityGate::Plan SpeechActivityGate::plan(const std::vector<double>& lev
     };
     std::vector<Run> runs;
     for (std::int64_t i = 0; i < frameCount; ++i) {
-        if (!(levels[static_cast<std::size_t>(i)] >= loudAt)) continue;
+        if (!(levels[static_cast<std::size_t>(i)] >= loudAt))
+            continue;
         if (!runs.empty() && i - runs.back().range.upper <= bridgeFrames) {
             runs.back().range.upper = i + 1;
             runs.back().loud += 1;
@@ -47,7 +51,8 @@ SpeechActivityGate::Plan SpeechActivityGate::plan(const std::vector<double>& lev
 
     std::vector<FrameRange> regions;
     for (const Run& run : runs) {
-        if (run.loud < minimumSpeechFrames) continue;
+        if (run.loud < minimumSpeechFrames)
+            continue;
         const FrameRange widened{std::max<std::int64_t>(run.range.lower - paddingFrames, 0),
                                  std::min(run.range.upper + paddingFrames, frameCount)};
         if (!regions.empty() && regions.back().upper >= widened.lower) {
@@ -56,11 +61,14 @@ SpeechActivityGate::Plan SpeechActivityGate::plan(const std::vector<double>& lev
             regions.push_back(widened);
         }
     }
-    if (regions.empty()) return Plan::silent();
+    if (regions.empty())
+        return Plan::silent();
 
     std::int64_t covered = 0;
-    for (const FrameRange& region : regions) covered += region.count();
-    if (static_cast<double>(covered) >= wholeTrackCoverage * static_cast<double>(frameCount)) return Plan::whole();
+    for (const FrameRange& region : regions)
+        covered += region.count();
+    if (static_cast<double>(covered) >= wholeTrackCoverage * static_cast<double>(frameCount))
+        return Plan::whole();
     return Plan::regions(std::move(regions));
 }
 

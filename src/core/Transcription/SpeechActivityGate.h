@@ -24,7 +24,9 @@ struct SpeechActivityGate {
 
         static Plan silent() { return Plan(Kind::silent, {}); }
         static Plan whole() { return Plan(Kind::whole, {}); }
-        static Plan regions(std::vector<FrameRange> regions) { return Plan(Kind::regions, std::move(regions)); }
+        static Plan regions(std::vector<FrameRange> regions) {
+            return Plan(Kind::regions, std::move(regions));
+        }
 
         Kind kind() const { return kind_; }
         bool isSilent() const { return kind_ == Kind::silent; }

@@ -126,25 +126,51 @@ std::string JSONTopLevelMembers::render(std::vector<Member> members) {
 }
 
 std::optional<std::vector<std::string>> JSONTopLevelMembers::arrayElements(std::string_view data) {
-    Scanner scanner(data);
-    scanner.skipSpace();
-    if (scanner.atEnd() || scanner.peek() != '[') return std::nullopt;
+    std::size_t i = 0;
+    while (i < data.size() && isSpace(data[i])) ++i;
+    if (i >= data.size() || data[i] != '[' || i + 1 >= data.size()) return std::nullopt;
+    ++i;
     std::vector<std::string> result;
-    while (true) {
-        scanner.advance(); // past "[" or ","
-        scanner.skipSpace();
-        if (scanner.atEnd()) return std::nullopt;
-        if (scanner.peek() == ']') return result;
-        const auto start = scanner.index();
-        if (!scanner.skipValue()) return std::nullopt;
-        auto text = std::string(scanner.slice(start));
-        if (text.empty() || !isValidUTF8(text)) return std::nullopt;
+    bool inString = false;
+    int depth = 0;
+    std::optional<std::size_t> start;
+    auto finish = [&](std::size_t end) {
+        while (end > *start && isSpace(data[end - 1])) --end;
+        auto text = std::string(data.substr(*start, end - *start));
+        start.reset();
+        if (!isValidUTF8(text)) return false;
         result.push_back(std::move(text));
-        scanner.skipSpace();
-        if (scanner.atEnd()) return std::nullopt;
-        if (scanner.peek() == ']') return result;
-        if (scanner.peek() != ',') return std::nullopt;
+        return true;
+    };
+    for (; i < data.size(); ++i) {
+        const char c = data[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (isSpace(c)) continue;
+        if (c == '"') {
+            inString = true;
+            if (!start) start = i;
+        } else if (c == '[' || c == '{') {
+            if (!start) start = i;
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == ']') {
+            if (depth == 0) {
+                if (start && !finish(i)) return std::nullopt;
+                return result;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            if (start && !finish(i)) return std::nullopt;
+        } else if (!start) {
+            start = i;
+        }
     }
+    return std::nullopt;
 }
 
 } // namespace lumivane

@@ -1,4 +1,5 @@
 #include "core/Speakers/AccessibilitySnapshot.h"
+
 #include "core/json/JSONReading.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ AccessibilityNode node(std::string title, std::vector<AccessibilityNode> childre
 
 std::vector<std::string> titles(const std::vector<AccessibilityNode>& nodes) {
     std::vector<std::string> out;
-    for (const auto& n : nodes) out.push_back(n.title.value_or(""));
+    for (const auto& n : nodes)
+        out.push_back(n.title.value_or(""));
     return out;
 }
 
@@ -42,16 +44,23 @@ TEST(AccessibilityNode, WalksInPreOrder) {
     const auto tree = node("A", {node("B", {node("D")}), node("C")});
     EXPECT_EQ(titles(tree.allNodes()), (std::vector<std::string>{"A", "B", "D", "C"}));
     EXPECT_EQ(titles(node("leaf").allNodes()), std::vector<std::string>{"leaf"});
-    EXPECT_EQ(tree.allNodes()[1], tree.children[0]);  // a full copy with its subtree
+    EXPECT_EQ(tree.allNodes()[1], tree.children[0]); // a full copy with its subtree
 
-    const auto isD = [](const AccessibilityNode& n) { return n.title == "D"; };
-    const auto isC = [](const AccessibilityNode& n) { return n.title == "C"; };
-    const auto isDOrC = [](const AccessibilityNode& n) { return n.title == "D" || n.title == "C"; };
+    const auto isD = [](const AccessibilityNode& n) {
+        return n.title == "D";
+    };
+    const auto isC = [](const AccessibilityNode& n) {
+        return n.title == "C";
+    };
+    const auto isDOrC = [](const AccessibilityNode& n) {
+        return n.title == "D" || n.title == "C";
+    };
     EXPECT_EQ(tree.firstDescendant(2, isD), node("D"));
     EXPECT_EQ(tree.firstDescendant(1, isD), std::nullopt);
     EXPECT_EQ(tree.firstDescendant(0, isC), std::nullopt);
-    EXPECT_EQ(tree.firstDescendant(5, [](const AccessibilityNode& n) { return n.title == "A"; }), std::nullopt);
-    EXPECT_EQ(tree.firstDescendant(2, isDOrC), node("D"));  // deep in the first child wins
+    EXPECT_EQ(tree.firstDescendant(5, [](const AccessibilityNode& n) { return n.title == "A"; }),
+              std::nullopt);
+    EXPECT_EQ(tree.firstDescendant(2, isDOrC), node("D")); // deep in the first child wins
 }
 
 TEST(AccessibilityNode, FrameArea) {
@@ -64,7 +73,8 @@ TEST(AccessibilitySnapshot, JsonForm) {
     AccessibilityNode leaf;
     leaf.role = "AXStaticText";
     leaf.value = "";
-    EXPECT_EQ(leaf.toJson(), nlohmann::json::parse(R"({"role": "AXStaticText", "value": "", "children": []})"));
+    EXPECT_EQ(leaf.toJson(),
+              nlohmann::json::parse(R"({"role": "AXStaticText", "value": "", "children": []})"));
 
     AccessibilityWindowSnapshot snapshot;
     snapshot.bundleIdentifier = "us.zoom.xos";
@@ -91,8 +101,7 @@ TEST(AccessibilitySnapshot, JsonForm) {
              R"({"bundleIdentifier": "x", "root": {"children": [{"title": 5}]}})",
              R"({"bundleIdentifier": "x", "root": {"children": {}}})",
          }) {
-        EXPECT_THROW(AccessibilityWindowSnapshot::fromJson(nlohmann::json::parse(broken)),
-                     JSONDecodingError)
+        EXPECT_THROW(AccessibilityWindowSnapshot::fromJson(nlohmann::json::parse(broken)), JSONDecodingError)
             << broken;
     }
 }

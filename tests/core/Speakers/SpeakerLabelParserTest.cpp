@@ -28,19 +28,21 @@ TEST(SpeakerLabelParser, SpeakingIndicators) {
         {"", std::nullopt},
         {"   ", std::nullopt},
     };
-    for (const auto& [label, expected] : cases) EXPECT_EQ(SpeakerLabelParser::speakingName(label), expected) << label;
+    for (const auto& [label, expected] : cases)
+        EXPECT_EQ(SpeakerLabelParser::speakingName(label), expected) << label;
 }
 
 TEST(SpeakerLabelParser, SpeakingIndicatorsAreAtMostTwoHundredCharacters) {
     const std::string suffix = " is speaking";
     const std::string name199 = "Ana " + std::string(200 - 4 - suffix.size(), 'x');
-    EXPECT_EQ(SpeakerLabelParser::speakingName(name199 + suffix), std::nullopt);  // 200: passes, name too long
+    EXPECT_EQ(SpeakerLabelParser::speakingName(name199 + suffix), std::nullopt); // 200: passes, name too long
     const std::string shortName = std::string(200 - suffix.size() - 1, ' ') + "Ana" + suffix;
-    EXPECT_EQ(SpeakerLabelParser::speakingName(shortName), named("Ana"));  // spaces collapse first
+    EXPECT_EQ(SpeakerLabelParser::speakingName(shortName), named("Ana")); // spaces collapse first
     EXPECT_EQ(SpeakerLabelParser::speakingName(std::string(201 - suffix.size(), 'a') + suffix), std::nullopt);
     // Counted in characters: 100 two-byte letters and the suffix stay under the limit.
     std::string wide;
-    for (int i = 0; i < 20; ++i) wide += "\u00e9";
+    for (int i = 0; i < 20; ++i)
+        wide += "\u00e9";
     EXPECT_EQ(SpeakerLabelParser::speakingName(wide + suffix), named(wide));
 }
 
@@ -63,12 +65,14 @@ TEST(SpeakerLabelParser, ParticipantNames) {
         {"", std::nullopt},
         {"(you)", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(SpeakerLabelParser::participantName(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(SpeakerLabelParser::participantName(text), expected) << text;
 }
 
 TEST(SpeakerLabelParser, PlausibleNamesAndScreenShares) {
     EXPECT_TRUE(SpeakerLabelParser::isPlausibleName("O'Neill"));
-    EXPECT_FALSE(SpeakerLabelParser::isPlausibleName("O\u2019Neill Quist Varga Tanaka Lopez Ruiz"));  // 7 words
+    EXPECT_FALSE(
+        SpeakerLabelParser::isPlausibleName("O\u2019Neill Quist Varga Tanaka Lopez Ruiz")); // 7 words
     EXPECT_FALSE(SpeakerLabelParser::isPlausibleName("Ana Mar\u00eda L\u00f3pez de la Vega Ruiz"));
     EXPECT_TRUE(SpeakerLabelParser::isPlausibleName(std::string(80, 'a')));
     EXPECT_FALSE(SpeakerLabelParser::isPlausibleName(std::string(81, 'a')));

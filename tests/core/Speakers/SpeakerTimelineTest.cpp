@@ -1,4 +1,5 @@
 #include "core/Speakers/SpeakerTimeline.h"
+
 #include "core/json/JSONReading.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@ namespace {
 
 using Spans = std::vector<SpeakerSpan>;
 
-ObservedSpeaker other(const std::string& name) { return ObservedSpeaker(name, false); }
+ObservedSpeaker other(const std::string& name) {
+    return ObservedSpeaker(name, false);
+}
 
 TEST(SpeakerTimelineBuilder, ClosesASpanWithItsTailWhenTheNameDropsOut) {
     SpeakerTimelineBuilder builder(250, 1500);
@@ -35,7 +38,7 @@ TEST(SpeakerTimelineBuilder, GapsAndBackwardTimesCloseEverything) {
 TEST(SpeakerTimelineBuilder, IgnoresSelfAndBlankNamesAndMergesTrimmedDuplicates) {
     SpeakerTimelineBuilder builder(250, 1500);
     builder.record(0, {ObservedSpeaker("Me", true), other(" \n "), other("  A "), other("A")}, "Teams");
-    builder.record(100, {other("A\u00A0")}, "Zoom");  // a later sample's app does not change the span's
+    builder.record(100, {other("A\u00A0")}, "Zoom"); // a later sample's app does not change the span's
     builder.closeAll();
     EXPECT_EQ(builder.spans(), (Spans{{0, 350, "A", "Teams"}}));
 }
@@ -44,7 +47,7 @@ TEST(SpeakerTimelineBuilder, SnapshotLeavesOpenSpansOpen) {
     SpeakerTimelineBuilder builder(250, 1500);
     builder.record(0, {other("B")}, "Meet");
     builder.record(200, {other("A"), other("B")}, "Meet");
-    builder.record(400, {other("A"), other("C")}, "Meet");  // B closes
+    builder.record(400, {other("A"), other("C")}, "Meet"); // B closes
     const Spans expected{{0, 450, "B", "Meet"}, {200, 650, "A", "Meet"}, {400, 650, "C", "Meet"}};
     EXPECT_EQ(builder.snapshot(), expected);
     EXPECT_EQ(builder.snapshot(), expected);
@@ -66,8 +69,10 @@ TEST(SpeakerTimeline, SortsStablyAndRaisesEarlyEnds) {
     const Uuid id = Uuid::random();
     const SpeakerTimeline empty(id, {});
     EXPECT_TRUE(empty.isEmpty());
-    const SpeakerTimeline timeline(id, {{500, 600, "B", "Zoom"}, {100, 200, "A", "Zoom"}, {500, 700, "C", "Zoom"}});
-    EXPECT_EQ(timeline.spans, (Spans{{100, 200, "A", "Zoom"}, {500, 600, "B", "Zoom"}, {500, 700, "C", "Zoom"}}));
+    const SpeakerTimeline timeline(
+        id, {{500, 600, "B", "Zoom"}, {100, 200, "A", "Zoom"}, {500, 700, "C", "Zoom"}});
+    EXPECT_EQ(timeline.spans,
+              (Spans{{100, 200, "A", "Zoom"}, {500, 600, "B", "Zoom"}, {500, 700, "C", "Zoom"}}));
     const auto more = timeline.appending({{50, 60, "D", "Zoom"}});
     EXPECT_EQ(more.spans.front(), SpeakerSpan(50, 60, "D", "Zoom"));
     EXPECT_EQ(more.meetingID, id);
@@ -87,16 +92,16 @@ TEST(SpeakerTimeline, JsonRoundTripKeepsFileOrderAndRequiresEveryKey) {
     EXPECT_EQ(SpeakerTimeline::fromJson(timeline.toJson()), timeline);
     EXPECT_EQ(timeline.toJson()["meetingID"], "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 
-    for (const char* broken : {
-             R"({"meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "spans": []})",
-             R"({"version": "1", "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "spans": []})",
-             R"({"version": 1, "meetingID": "not-a-uuid", "spans": []})",
-             R"({"version": 1, "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"})",
-             R"({"version": 1, "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
+    for (const char* broken :
+         {R"({"meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "spans": []})",
+          R"({"version": "1", "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f", "spans": []})",
+          R"({"version": 1, "meetingID": "not-a-uuid", "spans": []})",
+          R"({"version": 1, "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"})",
+          R"({"version": 1, "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
                  "spans": [{"startMilliseconds": 0, "endMilliseconds": 1, "name": "A"}]})",
-             R"({"version": 1, "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
+          R"({"version": 1, "meetingID": "e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
                  "spans": [{"startMilliseconds": 0.5, "endMilliseconds": 1, "name": "A", "app": "Z"}]})",
-             R"([])"}) {
+          R"([])"}) {
         EXPECT_THROW(SpeakerTimeline::fromJson(nlohmann::json::parse(broken)), JSONDecodingError) << broken;
     }
 }

@@ -1,11 +1,11 @@
-#include "core/Transcription/SpeechActivityAudio.h"
 #include "core/Transcription/SpeechActivityGate.h"
+
+#include "core/Transcription/SpeechActivityAudio.h"
 #include "core/base/AtomicFile.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace lumivane {
 namespace {
@@ -16,7 +16,8 @@ using Plan = SpeechActivityGate::Plan;
 std::vector<double> silenceWith(std::int64_t frames, const std::vector<Range>& loud, double level = -20.0) {
     std::vector<double> levels(static_cast<std::size_t>(frames), -160.0);
     for (const Range& range : loud) {
-        for (auto i = range.lower; i < range.upper; ++i) levels[static_cast<std::size_t>(i)] = level;
+        for (auto i = range.lower; i < range.upper; ++i)
+            levels[static_cast<std::size_t>(i)] = level;
     }
     return levels;
 }
@@ -92,10 +93,12 @@ TEST(SpeechActivityLevels, MapsFramesAndSamples) {
 }
 
 // A 16-bit PCM WAV file of the given samples.
-std::string wave(const std::vector<std::int16_t>& samples, std::uint32_t rate = 16000, std::uint16_t channels = 1) {
+std::string wave(const std::vector<std::int16_t>& samples, std::uint32_t rate = 16000,
+                 std::uint16_t channels = 1) {
     std::string out = "RIFF";
     const auto put32 = [&out](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
     };
     const auto put16 = [&out](std::uint16_t v) {
         out.push_back(static_cast<char>(v));
@@ -110,20 +113,22 @@ std::string wave(const std::vector<std::int16_t>& samples, std::uint32_t rate = 
     put32(rate * channels * 2);
     put16(static_cast<std::uint16_t>(channels * 2));
     put16(16);
-    out += "LIST";  // a chunk to skip
+    out += "LIST"; // a chunk to skip
     put32(3);
     out += "abc";
     out.push_back('\0');
     out += "data";
     put32(static_cast<std::uint32_t>(samples.size() * 2));
-    for (const auto s : samples) put16(static_cast<std::uint16_t>(s));
+    for (const auto s : samples)
+        put16(static_cast<std::uint16_t>(s));
     return out;
 }
 
 TEST(SpeechActivityAudio, ReadsLevelsInTenMillisecondFramesWithAShortLastFrame) {
     testing::TestEnvironment environment;
     std::vector<std::int16_t> samples(1000, 0);
-    for (std::size_t i = 160; i < 320; ++i) samples[i] = (i % 2) ? 16384 : -16384;  // -6 dBFS
+    for (std::size_t i = 160; i < 320; ++i)
+        samples[i] = (i % 2) ? 16384 : -16384; // -6 dBFS
     samples[999] = 32767;
     const auto path = environment.root() / "mic.wav";
     testing::writeFile(path, wave(samples));
@@ -152,7 +157,7 @@ TEST(SpeechActivityAudio, RefusesEmptyAndForeignFiles) {
 TEST(SpeechActivityAudio, ReadsAFileCutShortByACrash) {
     testing::TestEnvironment environment;
     std::string bytes = wave(std::vector<std::int16_t>(800, 1000));
-    bytes.resize(bytes.size() - 401);  // claims 800 samples, holds 599 and a half
+    bytes.resize(bytes.size() - 401); // claims 800 samples, holds 599 and a half
     const auto path = environment.root() / "system.wav";
     testing::writeFile(path, bytes);
     const auto levels = SpeechActivityAudio::levels(path);
@@ -163,21 +168,23 @@ TEST(SpeechActivityAudio, ReadsAFileCutShortByACrash) {
 TEST(SpeechActivityAudio, WritesExactExcerptsAndFailsPastTheEnd) {
     testing::TestEnvironment environment;
     std::vector<std::int16_t> samples(40000);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int16_t>(i % 30000 - 15000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(i % 30000 - 15000);
     const auto source = environment.root() / "mic.wav";
     testing::writeFile(source, wave(samples));
 
     const auto excerpt = environment.root() / "excerpt.wav";
     SpeechActivityAudio::writeExcerpt(source, {100, 20100}, excerpt);
     const std::vector<std::int16_t> expected(samples.begin() + 100, samples.begin() + 20100);
-    EXPECT_EQ(testing::readFile(excerpt), wave(expected).erase(36, 12));  // our writer adds no LIST chunk
+    EXPECT_EQ(testing::readFile(excerpt), wave(expected).erase(36, 12)); // our writer adds no LIST chunk
 
     const auto empty = environment.root() / "empty.wav";
     SpeechActivityAudio::writeExcerpt(source, {500, 500}, empty);
     EXPECT_EQ(testing::readFile(empty), wave({}).erase(36, 12));
 
     const auto past = environment.root() / "past.wav";
-    EXPECT_THROW(SpeechActivityAudio::writeExcerpt(source, {39000, 41000}, past), SpeechActivityAudio::Failure);
+    EXPECT_THROW(SpeechActivityAudio::writeExcerpt(source, {39000, 41000}, past),
+                 SpeechActivityAudio::Failure);
     const std::vector<std::int16_t> kept(samples.begin() + 39000, samples.end());
     EXPECT_EQ(testing::readFile(past), wave(kept).erase(36, 12));
 }

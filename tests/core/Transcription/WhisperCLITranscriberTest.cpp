@@ -3,6 +3,7 @@
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/Transcription/WhisperCLIError.h"
 #include "core/concurrency/Cancellation.h"
+#include "core/concurrency/SystemClock.h"
 
 #include "support/TestEnvironment.h"
 
@@ -89,6 +90,8 @@ struct Fixture {
     }
 };
 
+RunContext context() { return RunContext(SystemClock::shared()); }
+
 int count(const std::vector<std::string>& args, const std::string& value) {
     return static_cast<int>(std::count(args.begin(), args.end(), value));
 }
@@ -98,14 +101,14 @@ TEST(WhisperCLITranscriber, ValidatesBeforeStartingAnything) {
     const auto audio = f.env.root() / "mic.wav";
     writeWave(audio, 100, [](int) { return true; });
     try {
-        f.engine(std::nullopt, 0, f.env.root() / "missing").transcribe(audio, AudioChannel::microphone, {});
+        f.engine(std::nullopt, 0, f.env.root() / "missing").transcribe(audio, AudioChannel::microphone, context());
         ADD_FAILURE();
     } catch (const WhisperCLIError& e) {
         EXPECT_STREQ(e.what(), "The whisper.cpp timeout must be positive and finite; received 0.0.");
     }
     const auto caseOf = [&](WhisperCLITranscriber engine, const std::filesystem::path& file) {
         try {
-            engine.transcribe(file, AudioChannel::microphone, {});
+            engine.transcribe(file, AudioChannel::microphone, context());
         } catch (const WhisperCLIError& e) {
             return e.errorCase();
         }
@@ -124,7 +127,7 @@ TEST(WhisperCLITranscriber, ASilentChannelStartsNoRun) {
     Fixture f;
     const auto audio = f.env.root() / "system.wav";
     writeWave(audio, 300, [](int) { return false; });
-    EXPECT_TRUE(f.engine().transcribe(audio, AudioChannel::system, {}).empty());
+    EXPECT_TRUE(f.engine().transcribe(audio, AudioChannel::system, context()).empty());
     EXPECT_TRUE(f.runs().empty());
     EXPECT_EQ(f.lines, std::vector<std::string>{"whisper gate channel=system plan=silent"});
 }
@@ -134,7 +137,7 @@ TEST(WhisperCLITranscriber, AnUnmeasurableFileGoesWholeWithTheToolsTimes) {
     const auto audio = f.env.root() / "strange.wav";
     writeFile(audio, "not a wave file");
     f.env.setVariable("FAKE_WHISPER_SEGMENTS", R"([["00:00:01,250","00:00:02,000"," Hello "]])");
-    const auto segments = f.engine().transcribe(audio, AudioChannel::microphone, {});
+    const auto segments = f.engine().transcribe(audio, AudioChannel::microphone, context());
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0], TranscriptSegment::make(1250, 2000, AudioChannel::microphone, std::nullopt, "Hello"));
     const auto runs = f.runs();
@@ -150,7 +153,7 @@ TEST(WhisperCLITranscriber, RegionsGoInBatchesOfFortyEightAndLandOnTheChannelTim
     const auto audio = f.env.root() / "mic.wav";
     // 100 bursts of 50 ms tone, each followed by 200 ms of silence.
     writeWave(audio, 100 * 25, [](int frame) { return frame % 25 < 5; });
-    const auto segments = f.engine().transcribe(audio, AudioChannel::microphone, {});
+    const auto segments = f.engine().transcribe(audio, AudioChannel::microphone, context());
     const auto runs = f.runs();
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(count(runs[0], "-f"), 48);
@@ -201,14 +204,14 @@ TEST(WhisperCLITranscriber, ABlankHintIsNoHintAndARealOneIsPassedAndEchoesAreRem
     f.setHelp("  --max-context N\n  --carry-initial-prompt\n");
     const auto audio = f.env.root() / "mic.wav";
     writeWave(audio, 100, [](int) { return true; });
-    f.engine(std::string("  \n ")).transcribe(audio, AudioChannel::microphone, {});
+    f.engine(std::string("  \n ")).transcribe(audio, AudioChannel::microphone, context());
     auto runs = f.runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(count(runs[0], "--prompt"), 0);
     EXPECT_EQ(std::vector<std::string>(runs[0].end() - 2, runs[0].end()), (std::vector<std::string>{"--max-context", "0"}));
 
     f.env.setVariable("FAKE_WHISPER_SEGMENTS", R"([["00:00:00,000","00:00:00,400","Zephyr, Halcyon."],["00:00:00,400","00:00:00,900","We met Zephyr"]])");
-    const auto segments = f.engine(std::string(" Terms: Zephyr, Halcyon ")).transcribe(audio, AudioChannel::microphone, {});
+    const auto segments = f.engine(std::string(" Terms: Zephyr, Halcyon ")).transcribe(audio, AudioChannel::microphone, context());
     runs = f.runs();
     EXPECT_EQ(std::vector<std::string>(runs[1].end() - 5, runs[1].end()),
               (std::vector<std::string>{"--carry-initial-prompt", "--max-context", "9", "--prompt", "Terms: Zephyr, Halcyon"}));
@@ -221,7 +224,7 @@ TEST(WhisperCLITranscriber, AGpuAllocationFailureIsRetriedOnceWithoutTheGpu) {
     const auto audio = f.env.root() / "mic.wav";
     writeWave(audio, 100, [](int) { return true; });
     f.env.setVariable("FAKE_WHISPER_GPU_FAIL", "GGML_METAL_BUFFER_INIT: Failed to allocate buffer");
-    EXPECT_EQ(f.engine().transcribe(audio, AudioChannel::microphone, {}).size(), 1u);
+    EXPECT_EQ(f.engine().transcribe(audio, AudioChannel::microphone, context()).size(), 1u);
     auto runs = f.runs();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1][5], "--no-gpu");
@@ -240,14 +243,14 @@ TEST(WhisperCLITranscriber, FailuresReportStatusOutputAndMissingFiles) {
     writeWave(audio, 100, [](int) { return true; });
     f.env.setVariable("FAKE_WHISPER_STATUS", "1");
     try {
-        f.engine().transcribe(audio, AudioChannel::microphone, {});
+        f.engine().transcribe(audio, AudioChannel::microphone, context());
         ADD_FAILURE();
     } catch (const WhisperCLIError& e) {
         EXPECT_STREQ(e.what(), "whisper-cli exited with status 1.");
     }
     f.env.setVariable("FAKE_WHISPER_STDERR", "error: bad model");
     try {
-        f.engine().transcribe(audio, AudioChannel::microphone, {});
+        f.engine().transcribe(audio, AudioChannel::microphone, context());
         ADD_FAILURE();
     } catch (const WhisperCLIError& e) {
         EXPECT_STREQ(e.what(), "whisper-cli exited with status 1: error: bad model");
@@ -255,7 +258,7 @@ TEST(WhisperCLITranscriber, FailuresReportStatusOutputAndMissingFiles) {
     f.env.setVariable("FAKE_WHISPER_STATUS", std::nullopt);
     f.env.setVariable("FAKE_WHISPER_SKIP_OUTPUT", "1");
     try {
-        f.engine().transcribe(audio, AudioChannel::microphone, {});
+        f.engine().transcribe(audio, AudioChannel::microphone, context());
         ADD_FAILURE();
     } catch (const WhisperCLIError& e) {
         EXPECT_EQ(e.errorCase(), WhisperCLIError::Case::missingOutput);
@@ -271,7 +274,7 @@ TEST(WhisperCLITranscriber, ATimeOutAndACancellationStopTheToolAndLeaveNothingBe
     writeWave(audio, 100, [](int) { return true; });
     f.env.setVariable("FAKE_WHISPER_SLEEP", "60");
     try {
-        f.engine(std::nullopt, 0.5).transcribe(audio, AudioChannel::microphone, {});
+        f.engine(std::nullopt, 0.5).transcribe(audio, AudioChannel::microphone, context());
         ADD_FAILURE();
     } catch (const WhisperCLIError& e) {
         EXPECT_EQ(e.errorCase(), WhisperCLIError::Case::timedOut);
@@ -280,7 +283,7 @@ TEST(WhisperCLITranscriber, ATimeOutAndACancellationStopTheToolAndLeaveNothingBe
 
     std::stop_source stop;
     auto engine = f.engine();
-    auto running = std::async(std::launch::async, [&] { return engine.transcribe(audio, AudioChannel::microphone, stop.get_token()); });
+    auto running = std::async(std::launch::async, [&] { return engine.transcribe(audio, AudioChannel::microphone, RunContext(SystemClock::shared(), stop.get_token())); });
     for (int i = 0; i < 1000 && f.runs().size() < 2; ++i) std::this_thread::sleep_for(10ms);
     stop.request_stop();
     ASSERT_EQ(running.wait_for(30s), std::future_status::ready);

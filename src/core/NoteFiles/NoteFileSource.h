@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumivane {
+
+// The neutral note file document from which exported note files are drawn; no layout, fonts or colours.
+namespace NoteFileSource {
+
+struct Inline {
+    enum class Kind { text, strong, time, link };
+    Kind kind = Kind::text;
+    std::string text;               // for time the formatted time, for link the label
+    std::optional<std::string> url; // link runs to web addresses only
+
+    static Inline plain(std::string text) { return {Kind::text, std::move(text), std::nullopt}; }
+    static Inline strong(std::string text) { return {Kind::strong, std::move(text), std::nullopt}; }
+    static Inline time(std::string text) { return {Kind::time, std::move(text), std::nullopt}; }
+    static Inline link(std::string label, std::optional<std::string> url) { return {Kind::link, std::move(label), std::move(url)}; }
+    bool operator==(const Inline&) const = default;
+};
+std::string_view rawValue(Inline::Kind kind);
+
+struct ListItem {
+    std::vector<Inline> content;
+    std::optional<bool> checked;              // none: no check box
+    std::vector<std::vector<Inline>> children; // one run list per nested item
+    bool operator==(const ListItem&) const = default;
+};
+
+struct ListBlock {
+    enum class Kind { bullets, ordered, decisions };
+    Kind kind = Kind::bullets;
+    std::vector<ListItem> items;
+    bool operator==(const ListBlock&) const = default;
+};
+std::string_view rawValue(ListBlock::Kind kind);
+
+struct Block {
+    enum class Case { heading, paragraph, list };
+    Case kind = Case::paragraph;
+    std::string heading;
+    std::vector<Inline> paragraph;
+    ListBlock list;
+
+    static Block makeHeading(std::string text) { return {Case::heading, std::move(text), {}, {}}; }
+    static Block makeParagraph(std::vector<Inline> runs) { return {Case::paragraph, {}, std::move(runs), {}}; }
+    static Block makeList(ListBlock list) { return {Case::list, {}, {}, std::move(list)}; }
+    bool operator==(const Block&) const = default;
+};
+
+struct TranscriptLine {
+    std::string speaker;
+    std::string time;
+    std::string text;
+    bool operator==(const TranscriptLine&) const = default;
+};
+
+struct Document {
+    std::string title;
+    std::vector<std::string> meta;
+    std::vector<Block> blocks;
+    std::vector<TranscriptLine> transcript;
+
+    // The contract form read by the note file designs: compact, keys sorted, "/" escaped, only
+    // strings, booleans, arrays and objects; an empty transcript is left out.
+    std::string contractJSON() const;
+    bool operator==(const Document&) const = default;
+};
+
+// "1:05" below an hour, "1:00:00" from an hour on.
+std::string timeText(int64_t seconds);
+
+} // namespace NoteFileSource
+} // namespace lumivane

@@ -1,0 +1,350 @@
+#include "core/Processing/MeetingProcessingPipeline.h"
+
+#include "core/Library/ShortRecording.h"
+#include "core/Localization/Localization.h"
+#include "core/Processing/MeetingTitle.h"
+#include "core/Processing/ProcessingDiagnostics.h"
+#include "core/Transcription/SpeakerBleedFilter.h"
+#include "core/Transcription/TranscriptHallucinations.h"
+#include "core/Transcription/TranscriptMerger.h"
+#include "core/Transcription/TranscriptNonSpeech.h"
+#include "core/Transcription/TranscriptionError.h"
+#include "core/concurrency/Cancellation.h"
+#include "core/text/UnicodeText.h"
+
+#include <cmath>
+#include <cxxabi.h>
+#include <future>
+#include <mutex>
+
+namespace lumivane {
+
+namespace {
+
+std::string qualifiedTypeName(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 && demangled ? demangled : typeid(e).name();
+        std::free(demangled);
+        return text::replacingAll(name, "::", ".");
+    } catch (...) {
+        return "unknown";
+    }
+}
+
+NoteFinishing::Split splitMarks(const NoteFinishing& finishing, const std::vector<RawNote>& rawNotes) {
+    if (finishing.splitMarks) return finishing.splitMarks(rawNotes);
+    return {{}, rawNotes};
+}
+
+std::string finished(const NoteFinishing& finishing, std::string note, const std::vector<RawNote>& marks,
+                     const TranscriptDocument& transcript, const MeetingMetadata& meeting) {
+    if (finishing.appendMarks) note = finishing.appendMarks(note, marks, transcript);
+    if (finishing.appendPrepTicks) note = finishing.appendPrepTicks(note, meeting);
+    return note;
+}
+
+// Closes a written note with the writer's footer after one blank line.
+std::string withFooter(const std::string& note, const std::string& footer) {
+    const auto body = text::trimmedEnd(note, text::isWhitespaceOrNewline);
+    if (text::trimmed(body).empty()) return footer;
+    return body + "\n\n" + footer;
+}
+
+} // namespace
+
+std::optional<int64_t> MeetingProcessingPipeline::upgradedToCallMilliseconds(const MeetingMetadata& meeting) {
+    if (meeting.captureMode != MeetingCaptureMode::conversation || !meeting.upgradedToCallAt) return std::nullopt;
+    const double seconds = *meeting.upgradedToCallAt;
+    if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
+    return static_cast<int64_t>(std::round(seconds * 1000));
+}
+
+std::vector<TranscriptSegment> MeetingProcessingPipeline::mergedRecordingSegments(
+    const std::vector<TranscriptSegment>& microphone, const std::vector<TranscriptSegment>& system,
+    MeetingCaptureMode captureMode, std::optional<int64_t> roomUntilMilliseconds) {
+    const auto cleanMicrophone = TranscriptHallucinations::clean(microphone);
+    if (captureMode == MeetingCaptureMode::inPerson) {
+        std::vector<TranscriptSegment> room;
+        for (const auto& segment : TranscriptMerger::merge({cleanMicrophone}))
+            room.push_back(TranscriptSegment::make(segment.startMilliseconds, segment.endMilliseconds,
+                                                   AudioChannel::microphone, std::string("Room"), segment.text));
+        return room;
+    }
+    const auto cleanSystem = TranscriptHallucinations::clean(system);
+    if (!roomUntilMilliseconds || *roomUntilMilliseconds <= 0)
+        return TranscriptMerger::merge({SpeakerBleedFilter::removeBleed(cleanMicrophone, cleanSystem), cleanSystem});
+    std::vector<TranscriptSegment> early;
+    std::vector<TranscriptSegment> late;
+    for (const auto& segment : cleanMicrophone)
+        (segment.startMilliseconds < *roomUntilMilliseconds ? early : late).push_back(segment);
+    return TranscriptMerger::merge({mergedRecordingSegments(early, {}, MeetingCaptureMode::inPerson, std::nullopt),
+                                    SpeakerBleedFilter::removeBleed(late, cleanSystem), cleanSystem});
+}
+
+std::vector<TranscriptSegment> MeetingProcessingPipeline::transcribeRecording(const MeetingMetadata& meeting,
+                                                                              const std::filesystem::path& microphoneAudio,
+                                                                              const std::optional<std::filesystem::path>& systemAudio,
+                                                                              int64_t partOffsetMilliseconds,
+                                                                              const RunContext& context) const {
+    std::vector<TranscriptSegment> merged;
+    if (meeting.captureMode == MeetingCaptureMode::inPerson) {
+        const auto microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context);
+        merged = mergedRecordingSegments(microphone, {}, MeetingCaptureMode::inPerson, std::nullopt);
+    } else {
+        // Both channels at once; the system channel on its own thread, stopped with the run or when the
+        // microphone fails, and always joined before this returns.
+        LinkedStopSource systemStop(context.stopToken());
+        const auto systemContext = context.withStopToken(systemStop.token());
+        auto systemTask = std::async(std::launch::async, [&] {
+            if (!systemAudio) return std::vector<TranscriptSegment>();
+            return transcriber->transcribe(*systemAudio, AudioChannel::system, systemContext);
+        });
+        std::vector<TranscriptSegment> microphone;
+        try {
+            microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context);
+        } catch (...) {
+            systemStop.requestStop();
+            systemTask.wait();
+            throw;
+        }
+        const auto system = systemTask.get();
+        std::optional<int64_t> roomLimit;
+        if (const auto upgraded = upgradedToCallMilliseconds(meeting))
+            roomLimit = std::max<int64_t>(*upgraded - partOffsetMilliseconds, 0);
+        merged = mergedRecordingSegments(microphone, system, meeting.captureMode, roomLimit);
+    }
+    if (merged.empty()) throw TranscriptionError();
+    return merged;
+}
+
+TranscriptDocument MeetingProcessingPipeline::namingSpeakers(const TranscriptDocument& transcript,
+                                                             const std::function<void(const NoteStageEvent&)>& onStage,
+                                                             const RunContext& context) const {
+    if (!speakerLabeler) return transcript;
+    if (onStage) onStage(NoteStageEvent::namingSpeakers());
+    return speakerLabeler->label(transcript, context);
+}
+
+MeetingProcessingResult MeetingProcessingPipeline::process(const MeetingMetadata& meeting,
+                                                           const std::filesystem::path& microphoneAudio,
+                                                           const std::filesystem::path& systemAudio,
+                                                           const std::vector<RawNote>& rawNotes,
+                                                           const std::optional<std::string>& profile,
+                                                           const std::optional<std::string>& noteLanguage,
+                                                           const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
+                                                           bool attemptOnDeviceTitle, const RunContext& context) const {
+    if (callbacks.onStage) callbacks.onStage(NoteStageEvent::transcribing());
+    const auto segments = transcribeRecording(meeting, microphoneAudio, systemAudio, 0, context);
+    context.throwIfCancelled();
+    const auto named = namingSpeakers(TranscriptDocument(meeting.id, segments), callbacks.onStage, context);
+    context.throwIfCancelled();
+    if (callbacks.onTranscriptAvailable) callbacks.onTranscriptAvailable(named);
+    if (callbacks.onTranscriptionComplete) callbacks.onTranscriptionComplete();
+    if (callbacks.onStage)
+        callbacks.onStage(NoteStageEvent::writing(ShortRecording::wordCount(TranscriptNonSpeech::speechOnly(named.segments))));
+    return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
+                       attemptOnDeviceTitle, context);
+}
+
+MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMetadata& meeting,
+                                                               const TranscriptDocument& transcript,
+                                                               const std::vector<RawNote>& rawNotes,
+                                                               const std::optional<std::string>& profile,
+                                                               const std::optional<std::string>& noteLanguage,
+                                                               const NoteProgress& onNoteProgress,
+                                                               bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
+                                                               const RunContext& context, const WordFixes& wordFixes) const {
+    // The writers read the transcript with the caller's word fixes; the result keeps the transcript as named.
+    const TranscriptDocument fixed =
+        wordFixes ? TranscriptDocument(transcript.meetingID, wordFixes(transcript.segments), transcript.speakers()) : transcript;
+    const auto [marks, typed] = splitMarks(finishing, rawNotes);
+    const auto prompt = promptBuilder ? promptBuilder(meeting, transcript, typed, profile, noteLanguage) : std::string();
+
+    const auto titleRule = [&](const std::optional<std::string>& writerTitle) -> std::optional<std::string> {
+        if (!MeetingTitle::isAutomatic(meeting.title)) return std::nullopt;
+        const TitleGenerator none = [](const std::string&, const std::optional<std::string>&, std::stop_token) {
+            return std::optional<std::string>();
+        };
+        return MeetingTitle::resolve(writerTitle, fixed, noteLanguage,
+                                     attemptOnDeviceTitle && titleGenerator ? titleGenerator : none, context.stopToken());
+    };
+
+    bool retryMayHelp = true;
+    std::optional<std::string> suggestedTitle;
+
+    if (!attemptOnDeviceWriter || !noteGenerator) {
+        ProcessingDiagnostics::send("On-device writer skipped: caller disabled the attempt");
+    } else {
+        std::mutex progressLock;
+        std::optional<std::pair<int, int>> lastProgress;
+        const NoteProgress progress = [&](int done, int total) {
+            {
+                std::lock_guard lock(progressLock);
+                lastProgress = std::pair{done, total};
+            }
+            if (onNoteProgress) onNoteProgress(done, total);
+        };
+        try {
+            const auto written = noteGenerator(meeting, fixed, typed, profile, noteLanguage, progress, context);
+            if (written) {
+                suggestedTitle = titleRule(written->title);
+                int steps = 0;
+                {
+                    std::lock_guard lock(progressLock);
+                    if (lastProgress) steps = lastProgress->second;
+                }
+                ProcessingDiagnostics::send("On-device writer succeeded, writing steps: " + std::to_string(steps) +
+                                            ", parts not summarized: " + std::to_string(written->skippedParts));
+                auto note = finished(finishing, written->markdown, marks, transcript, meeting);
+                if (written->footer) {
+                    const auto footer = text::trimmed(*written->footer);
+                    if (!footer.empty()) note = withFooter(note, footer);
+                }
+                return MeetingProcessingResult{transcript, note, prompt, NoteWriterKind::onDeviceModel, suggestedTitle,
+                                               false, written->skippedParts, true};
+            }
+            ProcessingDiagnostics::send("On-device writer returned no result, falling back to extractive note");
+        } catch (const CancellationError&) {
+            throw CancellationError();
+        } catch (...) {
+            const auto error = std::current_exception();
+            if (context.isCancelled()) throw CancellationError();
+            const auto fields = finishing.failureLogFields ? finishing.failureLogFields(error)
+                                                           : "category=other domain=" + qualifiedTypeName(error) + " code=0";
+            std::string line = "On-device writer failed, type: " + qualifiedTypeName(error) + ", " + fields + ", error: redacted";
+            {
+                std::lock_guard lock(progressLock);
+                line += lastProgress ? ", chunk: " + std::to_string(lastProgress->first) + "/" + std::to_string(lastProgress->second)
+                                     : std::string(", no chunk progress");
+            }
+            ProcessingDiagnostics::send(line);
+            retryMayHelp = finishing.laterRetryMayHelp ? finishing.laterRetryMayHelp(error) : true;
+        }
+    }
+    suggestedTitle = titleRule(std::nullopt);
+
+    MeetingMetadata forBuilder = meeting;
+    if (MeetingTitle::isAutomatic(meeting.title))
+        if (const auto usable = MeetingTitle::usable(suggestedTitle)) forBuilder.title = *usable;
+    auto note = smartSummaryBuilder.build(forBuilder, fixed, typed);
+    note = finished(finishing, note, marks, transcript, meeting);
+    return MeetingProcessingResult{transcript, note, prompt, NoteWriterKind::extractive, suggestedTitle, false, 0, retryMayHelp};
+}
+
+namespace {
+int64_t spokenWords(const TranscriptDocument& transcript) {
+    return ShortRecording::wordCount(TranscriptNonSpeech::speechOnly(transcript.segments));
+}
+} // namespace
+
+NoteRewriteError::NoteRewriteError(Case value)
+    : std::runtime_error(value == Case::noTranscript
+                             ? L("This meeting has no saved transcript to write from.")
+                             : L("The on-device writer could not write a note right now. Your old note is unchanged.")),
+      case_(value) {}
+
+OnDeviceNoteResult MeetingProcessingPipeline::rewriteNote(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+                                                          const std::vector<RawNote>& rawNotes,
+                                                          const std::optional<std::string>& profile,
+                                                          const std::optional<std::string>& noteLanguage,
+                                                          const NoteProgress& onNoteProgress, const NoteGenerator& noteGenerator,
+                                                          const NoteGenerator& templatedNoteGenerator,
+                                                          const TitleGenerator& titleGenerator, const NoteFinishing& finishing,
+                                                          const RunContext& context) {
+    if (transcript.meetingID != meeting.id || TranscriptNonSpeech::speechOnly(transcript.segments).empty())
+        throw NoteRewriteError(NoteRewriteError::Case::noTranscript);
+    const auto [marks, typed] = splitMarks(finishing, rawNotes);
+    const auto& writer = templatedNoteGenerator ? templatedNoteGenerator : noteGenerator;
+    if (!writer) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
+    const auto written = writer(meeting, transcript, typed, profile, noteLanguage, onNoteProgress, context);
+    if (!written || text::trimmed(written->markdown).empty()) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
+
+    auto note = finished(finishing, written->markdown, marks, transcript, meeting);
+    if (written->footer) {
+        const auto footer = text::trimmed(*written->footer);
+        if (!footer.empty()) note = withFooter(note, footer);
+    }
+    std::string title;
+    if (MeetingTitle::isRewriteable(meeting.title)) {
+        const TitleGenerator none = [](const std::string&, const std::optional<std::string>&, std::stop_token) {
+            return std::optional<std::string>();
+        };
+        title = MeetingTitle::resolve(written->title, transcript, noteLanguage, titleGenerator ? titleGenerator : none,
+                                      context.stopToken())
+                    .value_or("");
+    }
+    return OnDeviceNoteResult{note, title, written->skippedParts, written->footer};
+}
+
+TranscriptDocument MeetingProcessingPipeline::transcribeOnly(const MeetingMetadata& meeting,
+                                                             const std::filesystem::path& microphoneAudio,
+                                                             const std::optional<std::filesystem::path>& systemAudio,
+                                                             const RunContext& context) const {
+    try {
+        return TranscriptDocument(meeting.id, transcribeRecording(meeting, microphoneAudio, systemAudio, 0, context));
+    } catch (const TranscriptionError&) {
+        return TranscriptDocument(meeting.id, {});
+    }
+}
+
+MeetingProcessingResult MeetingProcessingPipeline::processWithExistingTranscript(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, bool noteBeforeNames,
+    const WordFixes& wordFixes, const RunContext& context) const {
+    if (transcript.meetingID != meeting.id) throw MeetingProcessingError();
+
+    if (noteBeforeNames && attemptOnDeviceWriter && speakerLabeler) {
+        // Names later: the note is written from the unnamed transcript while the speakers are named beside it.
+        LinkedStopSource namingStop(context.stopToken());
+        const auto namingContext = context.withStopToken(namingStop.token());
+        auto naming = std::async(std::launch::async, [&] {
+            auto named = speakerLabeler->label(transcript, namingContext);
+            if (!(named == transcript) && callbacks.onSpeakersNamed) callbacks.onSpeakersNamed(named);
+            return named;
+        });
+        if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(transcript)));
+        MeetingProcessingResult result;
+        try {
+            result = buildResult(meeting, transcript, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, true,
+                                 attemptOnDeviceTitle, context, wordFixes);
+        } catch (...) {
+            namingStop.requestStop();
+            naming.wait();
+            throw;
+        }
+        result.transcript = naming.get();
+        return result;
+    }
+
+    const auto named = namingSpeakers(transcript, callbacks.onStage, context);
+    context.throwIfCancelled();
+    if (!(named == transcript) && callbacks.onSpeakersNamed) callbacks.onSpeakersNamed(named);
+    if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(named)));
+    return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
+                       attemptOnDeviceTitle, context, wordFixes);
+}
+
+MeetingProcessingResult MeetingProcessingPipeline::processResumedPart(
+    const MeetingMetadata& meeting, const std::vector<TranscriptSegment>& existingSegments,
+    const std::optional<std::vector<TranscriptSpeaker>>& existingSpeakers, const std::filesystem::path& microphoneAudio,
+    const std::optional<std::filesystem::path>& systemAudio, int64_t offsetMilliseconds, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
+    const RunContext& context) const {
+    if (callbacks.onStage) callbacks.onStage(NoteStageEvent::transcribing());
+    const auto part = transcribeRecording(meeting, microphoneAudio, systemAudio, offsetMilliseconds, context);
+    const auto combined = TranscriptMerger::appendingResumedPart(part, existingSegments, offsetMilliseconds);
+    const auto named = namingSpeakers(TranscriptDocument(meeting.id, combined, existingSpeakers), callbacks.onStage, context);
+    context.throwIfCancelled();
+    if (callbacks.onTranscriptionComplete) callbacks.onTranscriptionComplete();
+    if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(named)));
+    return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
+                       attemptOnDeviceTitle, context);
+}
+
+} // namespace lumivane
