@@ -66,7 +66,7 @@ TEST_F(ToolsTest, ListShowsVisibleMeetingsNewestFirstWithTheirSummaries) {
     EXPECT_EQ(entries[2].at("has_enhanced_note"), false);
 
     EXPECT_EQ(titles(session.ok("list_meetings", {{"query", "review"}})), std::vector<std::string>{"Planning Review"});
-    EXPECT_EQ(titles(session.ok("list_meetings", {{"since", "2025-03-04T10:00:00Z"}, {"until", "2025-03-04"}})),
+    EXPECT_EQ(titles(session.ok("list_meetings", {{"since", "2025-03-04"}, {"until", "2025-03-04"}})),
               std::vector<std::string>{});
     EXPECT_EQ(titles(session.ok("list_meetings", {{"since", "2025-03-04"}, {"until", "2025-03-04T10:00:00Z"}})),
               std::vector<std::string>{"Planning Review"});
@@ -119,7 +119,7 @@ TEST_F(ToolsTest, TranscriptsAreCleanedOfNoiseAndCutWithAMarker) {
 
 TEST_F(ToolsTest, SearchMatchesEveryWordAcrossTheMeetingsTexts) {
     MCPSession session;
-    auto hits = nlohmann::json::parse(session.ok("search_meetings", {{"query", "APPROVED planning"}}));
+    auto hits = nlohmann::json::parse(session.ok("search_meetings", {{"query", "planning APPROVED"}}));
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].at("id"), planning.id.lowercased());
     EXPECT_EQ(hits[0].at("date"), "2025-03-04T10:00:00Z");

@@ -1,10 +1,11 @@
 #include "MCPTestSupport.h"
 
-#include "core/base/AtomicFile.h"
 #include "mcp/LumivaneMCP.h"
 #include "mcp/MCPServer.h"
 
+#include <csignal>
 #include <filesystem>
+#include <unistd.h>
 
 namespace lumivane::testing {
 namespace {
@@ -83,7 +84,7 @@ TEST(MCPProtocol, EnvelopesAreCheckedAndRepliesComeInRequestOrder) {
 
 TEST(MCPProtocol, ToolsListOffersTheFiveToolsWithStrictSchemas) {
     TestEnvironment environment;
-    MCPSession session({});
+    MCPSession session(std::vector<std::string>{});
     auto reply = session.send(R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{"cursor":"x"}})");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->find("\\/"), std::string::npos);
@@ -107,8 +108,9 @@ TEST(MCPProtocol, AppsWithoutAGrantAreRefusedEveryToolAfterTheShapeCheck) {
     library.grant({MCPClientApp::cursor});
     const std::string notConnected = "Lumivane is not connected to this app. To connect it, open Lumivane, then "
                                      "Settings, then Connect your AI app.";
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--app", "claude-code"}, {"--app", "lumivane-test"}, {}, {"--app", "nonsense"}}) {
+    const std::vector<std::vector<std::string>> launches{
+        {"--app", "claude-code"}, {"--app", "lumivane-test"}, {}, {"--app", "nonsense"}};
+    for (const auto& arguments : launches) {
         MCPSession session(arguments);
         EXPECT_EQ(session.refused("list_meetings", nlohmann::json::object()), notConnected);
         EXPECT_EQ(session.refused("get_meeting", {{"id", "../../etc/passwd"}}), notConnected);
@@ -123,7 +125,7 @@ TEST(MCPProtocol, AppsWithoutAGrantAreRefusedEveryToolAfterTheShapeCheck) {
     EXPECT_EQ(twice.ok("list_meetings", nlohmann::json::object()), "[]");
     // Without "--app", the client name of an earlier setup names the app.
     library.grant({MCPClientApp::claudeDesktop});
-    MCPSession unnamed({});
+    MCPSession unnamed(std::vector<std::string>{});
     EXPECT_EQ(unnamed.refused("list_meetings", nlohmann::json::object()), notConnected);
     ASSERT_TRUE(unnamed.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"claude-ai","version":"1"}}})"));
     EXPECT_EQ(unnamed.ok("list_meetings", nlohmann::json::object()), "[]");

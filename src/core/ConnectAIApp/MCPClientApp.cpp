@@ -1,6 +1,7 @@
 #include "core/ConnectAIApp/MCPClientApp.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace lumivane::mcp_client_app {
 

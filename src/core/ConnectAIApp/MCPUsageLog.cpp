@@ -4,6 +4,7 @@
 #include "core/json/ISO8601Date.h"
 #include "core/text/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -25,11 +26,12 @@ std::string_view MCPUsageLog::rawValue(Result result) {
 }
 
 std::string MCPUsageLog::timestamp(Instant at) {
-    double seconds = std::floor(at.secondsSince1970());
-    auto milliseconds = static_cast<int>(std::floor((at.secondsSince1970() - seconds) * 1000));
-    std::string whole = ISO8601Date::format(Instant::fromSecondsSince1970(seconds)); // "…:SSZ"
+    auto total = std::llround(at.secondsSince1970() * 1000.0);
+    auto seconds = total / 1000 - (total % 1000 < 0 ? 1 : 0);
+    auto milliseconds = static_cast<int>(total - seconds * 1000);
+    std::string whole = ISO8601Date::format(Instant::fromSecondsSince1970(static_cast<double>(seconds))); // "…:SSZ"
     char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03dZ", std::min(std::max(milliseconds, 0), 999));
+    std::snprintf(fraction, sizeof fraction, ".%03dZ", milliseconds);
     return whole.substr(0, whole.size() - 1) + fraction;
 }
 
