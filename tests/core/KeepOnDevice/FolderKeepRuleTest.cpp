@@ -98,8 +98,8 @@ TEST(CatalogFolderRuleLookupTest, ReadsTheCatalogEachTime) {
     EXPECT_TRUE(lookup.keepsMeetings(keeping));
     EXPECT_FALSE(lookup.keepsMeetings(open));
 
-    const CatalogFolderRuleLookup notAFile(MeetingFolderStore(environment.libraryRoot() / ""));
-    EXPECT_THROW(notAFile.keepsMeetings(keeping), MeetingFolderStoreError);
+    EXPECT_THROW(CatalogFolderRuleLookup(MeetingFolderStore(environment.libraryRoot() / "")).keepsMeetings(keeping),
+                 MeetingFolderStoreError);
 }
 
 } // namespace
