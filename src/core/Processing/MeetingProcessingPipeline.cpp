@@ -92,20 +92,19 @@ std::vector<TranscriptSegment> MeetingProcessingPipeline::transcribeRecording(co
                                                                               const RunContext& context) const {
     std::vector<TranscriptSegment> merged;
     if (meeting.captureMode == MeetingCaptureMode::inPerson) {
-        const auto microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context);
+        const auto microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context.stopToken());
         merged = mergedRecordingSegments(microphone, {}, MeetingCaptureMode::inPerson, std::nullopt);
     } else {
         // Both channels at once; the system channel on its own thread, stopped with the run or when the
         // microphone fails, and always joined before this returns.
         LinkedStopSource systemStop(context.stopToken());
-        const auto systemContext = context.withStopToken(systemStop.token());
         auto systemTask = std::async(std::launch::async, [&] {
             if (!systemAudio) return std::vector<TranscriptSegment>();
-            return transcriber->transcribe(*systemAudio, AudioChannel::system, systemContext);
+            return transcriber->transcribe(*systemAudio, AudioChannel::system, systemStop.token());
         });
         std::vector<TranscriptSegment> microphone;
         try {
-            microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context);
+            microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context.stopToken());
         } catch (...) {
             systemStop.requestStop();
             systemTask.wait();

@@ -3,9 +3,8 @@
 #include "core/Models/AudioChannel.h"
 #include "core/Models/TranscriptDocument.h"
 
-#include "core/concurrency/RunContext.h"
-
 #include <filesystem>
+#include <stop_token>
 #include <vector>
 
 namespace lumivane {
@@ -21,7 +20,7 @@ class Transcriber {
 public:
     virtual ~Transcriber() = default;
     virtual std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, AudioChannel channel,
-                                                      const RunContext& context) = 0;
+                                                      std::stop_token stop) = 0;
 };
 
 } // namespace lumivane

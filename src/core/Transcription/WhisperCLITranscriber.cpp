@@ -188,8 +188,7 @@ std::vector<TranscriptSegment> WhisperCLITranscriber::transcribeExcerpts(const s
 }
 
 std::vector<TranscriptSegment> WhisperCLITranscriber::transcribe(const std::filesystem::path& audio,
-                                                                 AudioChannel channel, const RunContext& context) {
-    const std::stop_token stop = context.stopToken();
+                                                                 AudioChannel channel, std::stop_token stop) {
     validateInputs(audio);
     throwIfCancelled(stop);
     const auto capabilities =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/NetworkLog/KeepDevice.h"
+#include "core/KeepOnDevice/KeepOnDeviceWords.h"
 
 #include <array>
 #include <functional>
