@@ -2,7 +2,7 @@
 #
 # A module is a folder src/<name>/ whose CMakeLists.txt calls
 #   lumivane_module(<name> [DEPS lv_core ...] [LIBS SQLite::SQLite3 ...])
-# Every .cpp below the folder is part of it; headers are included from src/, as "core/base/Uuid.h".
+# Every .cpp below the folder is part of it (EXCLUDE takes regexes over paths relative to the folder); headers are included from src/, as "core/base/Uuid.h".
 # Its tests are tests/<name>/ calling
 #   lumivane_module_tests(<name> [LIBS ...])
 # which builds one executable, <name>_tests, from every .cpp below that folder.
@@ -23,7 +23,9 @@ endfunction()
 
 function(lumivane_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # Paths relative to the module, so EXCLUDE patterns never match the folder the checkout lives in.
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()

@@ -280,6 +280,10 @@ std::optional<NetworkReceipt> NetworkRecorder::receipt(const Uuid& meetingID, In
     return NetworkReceipt::make(meetingID, startedAt, readyAt, coveredSince, entries);
 }
 
+std::optional<NetworkReceipt> NetworkRecorder::receipt(const MeetingMetadata& meeting) const {
+    return receipt(meeting.id, meeting.startedAt);
+}
+
 NetworkTotals NetworkRecorder::totals(const std::optional<std::vector<NetworkEntry>>& entries) const {
     if (entries) return NetworkTotals(*entries);
     return NetworkTotals(allEntries());

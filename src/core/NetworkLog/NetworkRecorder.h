@@ -107,9 +107,7 @@ public:
     Instant coveredFrom() const;
     std::vector<NetworkEntry> allEntries() const;
     std::optional<NetworkReceipt> receipt(const Uuid& meetingID, Instant startedAt) const;
-    std::optional<NetworkReceipt> receipt(const MeetingMetadata& meeting) const {
-        return receipt(meeting.id, meeting.startedAt);
-    }
+    std::optional<NetworkReceipt> receipt(const MeetingMetadata& meeting) const;
     NetworkTotals totals(const std::optional<std::vector<NetworkEntry>>& entries = {}) const;
 
     // Reads and merges the stored log in `directory`, then writes it back shortly after.

@@ -1,6 +1,7 @@
 #include "core/Processing/MeetingProcessingPipeline.h"
 
 #include "core/Library/ShortRecording.h"
+#include "core/Localization/Localization.h"
 #include "core/Processing/MeetingTitle.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/Transcription/SpeakerBleedFilter.h"
@@ -86,7 +87,7 @@ std::vector<TranscriptSegment> MeetingProcessingPipeline::mergedRecordingSegment
 
 std::vector<TranscriptSegment> MeetingProcessingPipeline::transcribeRecording(const MeetingMetadata& meeting,
                                                                               const std::filesystem::path& microphoneAudio,
-                                                                              const std::filesystem::path& systemAudio,
+                                                                              const std::optional<std::filesystem::path>& systemAudio,
                                                                               int64_t partOffsetMilliseconds,
                                                                               const RunContext& context) const {
     std::vector<TranscriptSegment> merged;
@@ -99,7 +100,8 @@ std::vector<TranscriptSegment> MeetingProcessingPipeline::transcribeRecording(co
         LinkedStopSource systemStop(context.stopToken());
         const auto systemContext = context.withStopToken(systemStop.token());
         auto systemTask = std::async(std::launch::async, [&] {
-            return transcriber->transcribe(systemAudio, AudioChannel::system, systemContext);
+            if (!systemAudio) return std::vector<TranscriptSegment>();
+            return transcriber->transcribe(*systemAudio, AudioChannel::system, systemContext);
         });
         std::vector<TranscriptSegment> microphone;
         try {
@@ -155,9 +157,10 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
                                                                const std::optional<std::string>& noteLanguage,
                                                                const NoteProgress& onNoteProgress,
                                                                bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
-                                                               const RunContext& context) const {
-    // Word fixes reach the writers through the caller's layer; a full run passes none.
-    const TranscriptDocument& fixed = transcript;
+                                                               const RunContext& context, const WordFixes& wordFixes) const {
+    // The writers read the transcript with the caller's word fixes; the result keeps the transcript as named.
+    const TranscriptDocument fixed =
+        wordFixes ? TranscriptDocument(transcript.meetingID, wordFixes(transcript.segments), transcript.speakers()) : transcript;
     const auto [marks, typed] = splitMarks(finishing, rawNotes);
     const auto prompt = promptBuilder ? promptBuilder(meeting, transcript, typed, profile, noteLanguage) : std::string();
 
@@ -230,6 +233,118 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
     auto note = smartSummaryBuilder.build(forBuilder, fixed, typed);
     note = finished(finishing, note, marks, transcript, meeting);
     return MeetingProcessingResult{transcript, note, prompt, NoteWriterKind::extractive, suggestedTitle, false, 0, retryMayHelp};
+}
+
+namespace {
+int64_t spokenWords(const TranscriptDocument& transcript) {
+    return ShortRecording::wordCount(TranscriptNonSpeech::speechOnly(transcript.segments));
+}
+} // namespace
+
+NoteRewriteError::NoteRewriteError(Case value)
+    : std::runtime_error(value == Case::noTranscript
+                             ? L("This meeting has no saved transcript to write from.")
+                             : L("The on-device writer could not write a note right now. Your old note is unchanged.")),
+      case_(value) {}
+
+OnDeviceNoteResult MeetingProcessingPipeline::rewriteNote(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+                                                          const std::vector<RawNote>& rawNotes,
+                                                          const std::optional<std::string>& profile,
+                                                          const std::optional<std::string>& noteLanguage,
+                                                          const NoteProgress& onNoteProgress, const NoteGenerator& noteGenerator,
+                                                          const NoteGenerator& templatedNoteGenerator,
+                                                          const TitleGenerator& titleGenerator, const NoteFinishing& finishing,
+                                                          const RunContext& context) {
+    if (transcript.meetingID != meeting.id || TranscriptNonSpeech::speechOnly(transcript.segments).empty())
+        throw NoteRewriteError(NoteRewriteError::Case::noTranscript);
+    const auto [marks, typed] = splitMarks(finishing, rawNotes);
+    const auto& writer = templatedNoteGenerator ? templatedNoteGenerator : noteGenerator;
+    if (!writer) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
+    const auto written = writer(meeting, transcript, typed, profile, noteLanguage, onNoteProgress, context);
+    if (!written || text::trimmed(written->markdown).empty()) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
+
+    auto note = finished(finishing, written->markdown, marks, transcript, meeting);
+    if (written->footer) {
+        const auto footer = text::trimmed(*written->footer);
+        if (!footer.empty()) note = withFooter(note, footer);
+    }
+    std::string title;
+    if (MeetingTitle::isRewriteable(meeting.title)) {
+        const TitleGenerator none = [](const std::string&, const std::optional<std::string>&, std::stop_token) {
+            return std::optional<std::string>();
+        };
+        title = MeetingTitle::resolve(written->title, transcript, noteLanguage, titleGenerator ? titleGenerator : none,
+                                      context.stopToken())
+                    .value_or("");
+    }
+    return OnDeviceNoteResult{note, title, written->skippedParts, written->footer};
+}
+
+TranscriptDocument MeetingProcessingPipeline::transcribeOnly(const MeetingMetadata& meeting,
+                                                             const std::filesystem::path& microphoneAudio,
+                                                             const std::optional<std::filesystem::path>& systemAudio,
+                                                             const RunContext& context) const {
+    try {
+        return TranscriptDocument(meeting.id, transcribeRecording(meeting, microphoneAudio, systemAudio, 0, context));
+    } catch (const TranscriptionError&) {
+        return TranscriptDocument(meeting.id, {});
+    }
+}
+
+MeetingProcessingResult MeetingProcessingPipeline::processWithExistingTranscript(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, bool noteBeforeNames,
+    const WordFixes& wordFixes, const RunContext& context) const {
+    if (transcript.meetingID != meeting.id) throw MeetingProcessingError();
+
+    if (noteBeforeNames && attemptOnDeviceWriter && speakerLabeler) {
+        // Names later: the note is written from the unnamed transcript while the speakers are named beside it.
+        LinkedStopSource namingStop(context.stopToken());
+        const auto namingContext = context.withStopToken(namingStop.token());
+        auto naming = std::async(std::launch::async, [&] {
+            auto named = speakerLabeler->label(transcript, namingContext);
+            if (!(named == transcript) && callbacks.onSpeakersNamed) callbacks.onSpeakersNamed(named);
+            return named;
+        });
+        if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(transcript)));
+        MeetingProcessingResult result;
+        try {
+            result = buildResult(meeting, transcript, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, true,
+                                 attemptOnDeviceTitle, context, wordFixes);
+        } catch (...) {
+            namingStop.requestStop();
+            naming.wait();
+            throw;
+        }
+        result.transcript = naming.get();
+        return result;
+    }
+
+    const auto named = namingSpeakers(transcript, callbacks.onStage, context);
+    context.throwIfCancelled();
+    if (!(named == transcript) && callbacks.onSpeakersNamed) callbacks.onSpeakersNamed(named);
+    if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(named)));
+    return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
+                       attemptOnDeviceTitle, context, wordFixes);
+}
+
+MeetingProcessingResult MeetingProcessingPipeline::processResumedPart(
+    const MeetingMetadata& meeting, const std::vector<TranscriptSegment>& existingSegments,
+    const std::optional<std::vector<TranscriptSpeaker>>& existingSpeakers, const std::filesystem::path& microphoneAudio,
+    const std::optional<std::filesystem::path>& systemAudio, int64_t offsetMilliseconds, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
+    const RunContext& context) const {
+    if (callbacks.onStage) callbacks.onStage(NoteStageEvent::transcribing());
+    const auto part = transcribeRecording(meeting, microphoneAudio, systemAudio, offsetMilliseconds, context);
+    const auto combined = TranscriptMerger::appendingResumedPart(part, existingSegments, offsetMilliseconds);
+    const auto named = namingSpeakers(TranscriptDocument(meeting.id, combined, existingSpeakers), callbacks.onStage, context);
+    context.throwIfCancelled();
+    if (callbacks.onTranscriptionComplete) callbacks.onTranscriptionComplete();
+    if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(named)));
+    return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
+                       attemptOnDeviceTitle, context);
 }
 
 } // namespace lumivane

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,31 @@ struct MeetingProcessingResult {
     bool operator==(const MeetingProcessingResult&) const = default;
 };
 
+// The caller's word fixes and line edits applied to the copy of the transcript the note writers read;
+// empty means none.
+using WordFixes = std::function<std::vector<TranscriptSegment>(const std::vector<TranscriptSegment>&)>;
+
+// A transcript handed to the pipeline that belongs to another meeting.
+class MeetingProcessingError : public std::runtime_error {
+public:
+    enum class Case { transcriptMeetingMismatch };
+    MeetingProcessingError() : std::runtime_error("transcriptMeetingMismatch") {}
+    Case errorCase() const { return Case::transcriptMeetingMismatch; }
+    friend bool operator==(const MeetingProcessingError&, const MeetingProcessingError&) { return true; }
+};
+
+// Why a note could not be rewritten; the saved note stays as it was.
+class NoteRewriteError : public std::runtime_error {
+public:
+    enum class Case { noTranscript, writerUnavailable };
+    explicit NoteRewriteError(Case value);
+    Case errorCase() const { return case_; }
+    friend bool operator==(const NoteRewriteError& a, const NoteRewriteError& b) { return a.case_ == b.case_; }
+
+private:
+    Case case_;
+};
+
 // What a processing run tells its caller along the way.
 struct ProcessingCallbacks {
     NoteProgress onNoteProgress;
@@ -73,6 +99,8 @@ struct ProcessingCallbacks {
     // Receives the finished transcript before the note is written; a throw ends the run.
     std::function<void(const TranscriptDocument&)> onTranscriptAvailable;
     std::function<void(const NoteStageEvent&)> onStage;
+    // Receives the transcript when naming changed it (existing transcripts only); a throw ends the run.
+    std::function<void(const TranscriptDocument&)> onSpeakersNamed;
 };
 
 // From a recording to a transcript and a written note. Keeps nothing between runs and saves nothing:
@@ -95,16 +123,44 @@ struct MeetingProcessingPipeline {
                                     const std::optional<std::string>& noteLanguage, const ProcessingCallbacks& callbacks,
                                     bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, const RunContext& context) const;
 
+    // Without a system file only the microphone is transcribed.
     std::vector<TranscriptSegment> transcribeRecording(const MeetingMetadata& meeting,
                                                        const std::filesystem::path& microphoneAudio,
-                                                       const std::filesystem::path& systemAudio,
+                                                       const std::optional<std::filesystem::path>& systemAudio,
                                                        int64_t partOffsetMilliseconds, const RunContext& context) const;
 
     MeetingProcessingResult buildResult(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
                                         const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
                                         const std::optional<std::string>& noteLanguage, const NoteProgress& onNoteProgress,
                                         bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
-                                        const RunContext& context) const;
+                                        const RunContext& context, const WordFixes& wordFixes = {}) const;
+
+    // The transcript of a recording without a note; no speech gives an empty transcript.
+    TranscriptDocument transcribeOnly(const MeetingMetadata& meeting, const std::filesystem::path& microphoneAudio,
+                                      const std::optional<std::filesystem::path>& systemAudio, const RunContext& context) const;
+
+    // The note of a meeting whose transcript exists. With `noteBeforeNames` (and a writer attempt and a
+    // labeller) the note is written from the unnamed transcript while speakers are named beside it.
+    // Throws MeetingProcessingError when the transcript belongs to another meeting.
+    MeetingProcessingResult processWithExistingTranscript(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+                                                          const std::vector<RawNote>& rawNotes,
+                                                          const std::optional<std::string>& profile,
+                                                          const std::optional<std::string>& noteLanguage,
+                                                          const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
+                                                          bool attemptOnDeviceTitle, bool noteBeforeNames,
+                                                          const WordFixes& wordFixes, const RunContext& context) const;
+
+    // Transcribes a resumed part, places it after the existing lines and writes the whole meeting's note.
+    MeetingProcessingResult processResumedPart(const MeetingMetadata& meeting,
+                                               const std::vector<TranscriptSegment>& existingSegments,
+                                               const std::optional<std::vector<TranscriptSpeaker>>& existingSpeakers,
+                                               const std::filesystem::path& microphoneAudio,
+                                               const std::optional<std::filesystem::path>& systemAudio,
+                                               int64_t offsetMilliseconds, const std::vector<RawNote>& rawNotes,
+                                               const std::optional<std::string>& profile,
+                                               const std::optional<std::string>& noteLanguage,
+                                               const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
+                                               bool attemptOnDeviceTitle, const RunContext& context) const;
 
     // Names the speakers when a labeller is configured (sending `namingSpeakers` first); otherwise the
     // transcript unchanged.
@@ -119,6 +175,16 @@ struct MeetingProcessingPipeline {
                                                                   const std::vector<TranscriptSegment>& system,
                                                                   MeetingCaptureMode captureMode,
                                                                   std::optional<int64_t> roomUntilMilliseconds);
+
+    // A fresh note for a meeting with a saved transcript, finished like a first note. The templated
+    // writer (with the template bound by the caller) is used when given, else the plain one. The result's
+    // title is empty when the caller is to keep the current title.
+    static OnDeviceNoteResult rewriteNote(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+                                          const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
+                                          const std::optional<std::string>& noteLanguage, const NoteProgress& onNoteProgress,
+                                          const NoteGenerator& noteGenerator, const NoteGenerator& templatedNoteGenerator,
+                                          const TitleGenerator& titleGenerator, const NoteFinishing& finishing,
+                                          const RunContext& context);
 
     // When a room recording became a call, in milliseconds from its start; none for in-person meetings.
     static std::optional<int64_t> upgradedToCallMilliseconds(const MeetingMetadata& meeting);

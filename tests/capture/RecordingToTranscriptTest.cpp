@@ -1,0 +1,65 @@
+#include "capture/MacOSCallAudioCapture.h"
+
+#include "core/Transcription/AppleSpeechTranscriber.h"
+#include "platform/audio/SystemAudioSystem.h"
+#include "platform/speech/SystemSpeechRecognitionEngine.h"
+#include "support/PulseServer.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace lumivane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole road on this computer: speech played into the microphone and the call, captured from a real
+// sound server into two channel files, transcribed by the on-device recogniser into "Me" and "Them" lines.
+TEST(RecordingToTranscript, ATwoChannelRecordingBecomesMeAndThemLines) {
+    testing::TestEnvironment environment;
+    testing::PulseServer server;
+    auto audio = std::make_shared<SystemAudioSystem>();
+    const auto meeting = environment.libraryRoot() / "meeting";
+    std::filesystem::create_directories(meeting);
+    const auto mine = environment.root() / "mine.wav";
+    const auto theirs = environment.root() / "theirs.wav";
+    testing::writeSpokenWave(mine, "one two three", 48000, 1);
+    testing::writeSpokenWave(theirs, "four five six", 48000, 2);
+
+    MacOSCallAudioCapture capture(audio, nullptr);
+    capture.start(meeting / "mic.wav", meeting / "system.wav", std::nullopt, nullptr, [](CaptureInterruption) {});
+    std::this_thread::sleep_for(300ms);
+    {
+        auto me = server.startPlaying(mine, "micsink");
+        ASSERT_TRUE(me.wait(20s).has_value());
+    }
+    std::this_thread::sleep_for(800ms); // a pause between the turns
+    {
+        auto them = server.startPlaying(theirs, "call");
+        ASSERT_TRUE(them.wait(20s).has_value());
+    }
+    std::this_thread::sleep_for(500ms);
+    const auto result = capture.stop();
+    ASSERT_EQ(result.microphoneFrames, result.systemFrames);
+
+    auto engine = std::make_shared<SystemSpeechRecognitionEngine>(SystemSpeechRecognitionEngine::Options{
+        "/usr/share/pocketsphinx/model",
+        std::string("#JSGF V1.0; grammar digits; public <digits> = ( one | two | three | four | five | six )+ ;")});
+    AppleSpeechTranscriber transcriber(icu::Locale("en_US"), {}, engine);
+    const auto me = transcriber.transcribe(result.microphoneAudio, AudioChannel::microphone, {});
+    const auto them = transcriber.transcribe(result.systemAudio, AudioChannel::system, {});
+    ASSERT_EQ(me.size(), 1u);
+    ASSERT_EQ(them.size(), 1u);
+    EXPECT_EQ(me[0].speaker, "Me");
+    // Synthetic speech through the server's resampling is not heard perfectly; each side's first words are.
+    EXPECT_EQ(me[0].text.rfind("one", 0), 0u) << me[0].text;
+    EXPECT_EQ(them[0].speaker, "Them");
+    EXPECT_EQ(them[0].text.rfind("four", 0), 0u) << them[0].text;
+    // One timeline: my turn comes before theirs.
+    EXPECT_LT(me[0].endMilliseconds, them[0].startMilliseconds);
+}
+
+} // namespace
+} // namespace lumivane
