@@ -42,10 +42,11 @@ TEST_F(OtherBackendsRealTest, MicrophoneOnlyWritesTheRoomAndASilentSystemChannel
     const auto speech = environment.root() / "speech.wav";
     testing::writeSpokenWave(speech, "Welcome to the room.", 48000, 1);
     MacOSMicrophoneOnlyCapture capture(audio);
-    auto player = server.startPlaying(speech, "micsink");
     capture.start(meeting / "mic.wav", meeting / "system.wav", std::nullopt, nullptr, [](CaptureInterruption) {});
+    auto player = server.startPlaying(speech, "micsink");
     ASSERT_TRUE(waitForChunkAudio(".mic.chunks"));
     ASSERT_TRUE(player.wait(20s).has_value());
+    std::this_thread::sleep_for(300ms);
     const auto result = capture.stop();
     EXPECT_EQ(result.microphoneFrames, result.systemFrames);
     const auto mic = testing::readCanonicalWave(meeting / "mic.wav");

@@ -6,6 +6,8 @@
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 
+#include "core/concurrency/SystemClock.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -48,8 +50,8 @@ TEST(RecordingToTranscript, ATwoChannelRecordingBecomesMeAndThemLines) {
         "/usr/share/pocketsphinx/model",
         std::string("#JSGF V1.0; grammar digits; public <digits> = ( one | two | three | four | five | six )+ ;")});
     AppleSpeechTranscriber transcriber(icu::Locale("en_US"), {}, engine);
-    const auto me = transcriber.transcribe(result.microphoneAudio, AudioChannel::microphone, {});
-    const auto them = transcriber.transcribe(result.systemAudio, AudioChannel::system, {});
+    const auto me = transcriber.transcribe(result.microphoneAudio, AudioChannel::microphone, RunContext(SystemClock::shared()));
+    const auto them = transcriber.transcribe(result.systemAudio, AudioChannel::system, RunContext(SystemClock::shared()));
     ASSERT_EQ(me.size(), 1u);
     ASSERT_EQ(them.size(), 1u);
     EXPECT_EQ(me[0].speaker, "Me");

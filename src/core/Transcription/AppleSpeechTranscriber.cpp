@@ -214,7 +214,8 @@ T AppleSpeechTranscriber::timedStage(const std::string& stage, double seconds,
 }
 
 std::vector<TranscriptSegment> AppleSpeechTranscriber::transcribe(const std::filesystem::path& audio,
-                                                                  AudioChannel channel, std::stop_token stop) {
+                                                                  AudioChannel channel, const RunContext& context) {
+    const std::stop_token stop = context.stopToken();
     throwIfCancelled(stop);
     auto engine = engine_;
     if (!engine->isAvailable()) throw AppleSpeechTranscriberError::unavailable();

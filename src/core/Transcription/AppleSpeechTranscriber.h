@@ -23,8 +23,9 @@ public:
                            std::shared_ptr<SpeechRecognitionEngine> engine,
                            std::shared_ptr<SpeechLocaleReservations> reservations = SpeechLocaleReservations::shared());
 
+    // Stops with CancellationError when the context's stop token is requested.
     std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, AudioChannel channel,
-                                              std::stop_token stop) override;
+                                              const RunContext& context) override;
 
     const icu::Locale& locale() const { return locale_; }
     const std::vector<std::string>& contextualStrings() const { return contextualStrings_; }

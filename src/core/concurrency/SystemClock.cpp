@@ -31,8 +31,9 @@ struct Fd {
 } // namespace
 
 SystemClock& SystemClock::shared() {
-    static SystemClock clock;
-    return clock;
+    // Never destroyed: threads still sleeping on it while the process exits must find it intact.
+    static SystemClock* const clock = new SystemClock;
+    return *clock;
 }
 
 Instant SystemClock::now() const {

@@ -4,6 +4,8 @@
 #include "core/Transcription/AppleSpeechTranscriberError.h"
 #include "support/TestEnvironment.h"
 
+#include "core/concurrency/SystemClock.h"
+
 #include <gtest/gtest.h>
 
 namespace lumivane {
@@ -71,7 +73,7 @@ protected:
 
 TEST_F(AppleSpeechTranscriberTest, ResultsBecomeSortedLinesAndEmptyOnesAreDropped) {
     engine->results = {{"second", 2.0, 3.0}, {"   ", 0.5, 0.6}, {"first", 1.0, 1.5}, {"also second", 2.0, 2.5}};
-    const auto result = transcriber().transcribe("mic.wav", AudioChannel::microphone, {});
+    const auto result = transcriber().transcribe("mic.wav", AudioChannel::microphone, RunContext(SystemClock::shared()));
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[0].text, "first");
     EXPECT_EQ(result[1].text, "second"); // equal starts keep their delivery order
@@ -86,7 +88,7 @@ TEST_F(AppleSpeechTranscriberTest, ResultsBecomeSortedLinesAndEmptyOnesAreDroppe
 TEST_F(AppleSpeechTranscriberTest, AnUnsupportedLanguageFailsBeforeAnyAnalysis) {
     engine->supported = {icu::Locale("fr_FR")};
     try {
-        transcriber().transcribe("mic.wav", AudioChannel::microphone, {});
+        transcriber().transcribe("mic.wav", AudioChannel::microphone, RunContext(SystemClock::shared()));
         FAIL();
     } catch (const AppleSpeechTranscriberError& error) {
         EXPECT_EQ(error.errorCase(), AppleSpeechTranscriberError::Case::localeUnsupported);
@@ -96,7 +98,7 @@ TEST_F(AppleSpeechTranscriberTest, AnUnsupportedLanguageFailsBeforeAnyAnalysis) 
 
 TEST_F(AppleSpeechTranscriberTest, AModelThatIsNotInstalledAndNotOfferedIsUnavailable) {
     engine->status = SpeechRecognitionEngine::AssetStatus::supported;
-    EXPECT_THROW(transcriber().transcribe("mic.wav", AudioChannel::system, {}), AppleSpeechTranscriberError);
+    EXPECT_THROW(transcriber().transcribe("mic.wav", AudioChannel::system, RunContext(SystemClock::shared())), AppleSpeechTranscriberError);
     EXPECT_TRUE(logged("transcription installed-status end elapsed="));
 }
 
@@ -104,7 +106,7 @@ TEST_F(AppleSpeechTranscriberTest, AnOfferedInstallationRunsOnceAndTheCallGoesOn
     engine->status = SpeechRecognitionEngine::AssetStatus::supported;
     engine->offersInstallation = true;
     engine->results = {{"hello", 0, 1}};
-    const auto result = transcriber().transcribe("mic.wav", AudioChannel::system, {});
+    const auto result = transcriber().transcribe("mic.wav", AudioChannel::system, RunContext(SystemClock::shared()));
     EXPECT_EQ(engine->installations, 1);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].speaker, "Them");
@@ -114,22 +116,22 @@ TEST_F(AppleSpeechTranscriberTest, AnOfferedInstallationRunsOnceAndTheCallGoesOn
 TEST_F(AppleSpeechTranscriberTest, AnAnalysisFailureReturnsNoLinesButStillWritesTheEndLine) {
     engine->results = {{"kept?", 0, 1}};
     engine->analysisError = std::make_exception_ptr(std::runtime_error("cannot open the audio file"));
-    EXPECT_THROW(transcriber().transcribe("mic.wav", AudioChannel::system, {}), std::runtime_error);
+    EXPECT_THROW(transcriber().transcribe("mic.wav", AudioChannel::system, RunContext(SystemClock::shared())), std::runtime_error);
     EXPECT_TRUE(logged("transcription analysis end elapsed="));
 }
 
 TEST_F(AppleSpeechTranscriberTest, ContextIsOfferedOnlyWhenThereIsSomeAndARefusalIsHarmless) {
     engine->results = {{"Lumivane", 0, 1}};
-    transcriber().transcribe("mic.wav", AudioChannel::microphone, {});
+    transcriber().transcribe("mic.wav", AudioChannel::microphone, RunContext(SystemClock::shared()));
     EXPECT_TRUE(engine->contexts.empty());
-    EXPECT_EQ(transcriber({"Lumivane"}).transcribe("mic.wav", AudioChannel::microphone, {}).size(), 1u);
+    EXPECT_EQ(transcriber({"Lumivane"}).transcribe("mic.wav", AudioChannel::microphone, RunContext(SystemClock::shared())).size(), 1u);
     EXPECT_EQ(engine->contexts.size(), 1u);
 }
 
 TEST_F(AppleSpeechTranscriberTest, AStoppedCallEndsWithCancellation) {
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(transcriber().transcribe("mic.wav", AudioChannel::microphone, stop.get_token()), CancellationError);
+    EXPECT_THROW(transcriber().transcribe("mic.wav", AudioChannel::microphone, RunContext(SystemClock::shared(), stop.get_token())), CancellationError);
 }
 
 } // namespace

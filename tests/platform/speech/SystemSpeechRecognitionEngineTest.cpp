@@ -6,6 +6,8 @@
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 
+#include "core/concurrency/SystemClock.h"
+
 #include <gtest/gtest.h>
 
 namespace lumivane {
@@ -75,7 +77,7 @@ TEST_F(SystemSpeechRecognitionEngineTest, AFileThatIsNotAudioFails) {
 TEST_F(SystemSpeechRecognitionEngineTest, TheTranscriberTurnsACallChannelIntoThemLines) {
     auto reservations = std::make_shared<SpeechLocaleReservations>(std::make_shared<SystemSpeechLocaleInventory>(), 30);
     AppleSpeechTranscriber transcriber(icu::Locale("en_US"), {}, engine, reservations);
-    const auto lines = transcriber.transcribe(twoUtterances(), AudioChannel::system, {});
+    const auto lines = transcriber.transcribe(twoUtterances(), AudioChannel::system, RunContext(SystemClock::shared()));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "one two three");
     EXPECT_EQ(lines[0].speaker, "Them");
@@ -88,7 +90,7 @@ TEST_F(SystemSpeechRecognitionEngineTest, TheTranscriberTurnsACallChannelIntoThe
 TEST_F(SystemSpeechRecognitionEngineTest, ALanguageWithoutAModelIsUnsupportedBeforeAnyAnalysis) {
     AppleSpeechTranscriber transcriber(icu::Locale("de_DE"), {}, engine);
     try {
-        transcriber.transcribe(environment.root() / "missing.wav", AudioChannel::microphone, {});
+        transcriber.transcribe(environment.root() / "missing.wav", AudioChannel::microphone, RunContext(SystemClock::shared()));
         FAIL();
     } catch (const AppleSpeechTranscriberError& error) {
         EXPECT_EQ(error.errorCase(), AppleSpeechTranscriberError::Case::localeUnsupported);
