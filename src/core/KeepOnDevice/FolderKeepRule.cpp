@@ -17,6 +17,26 @@ bool keeps(const Uuid& folderID, const FolderRuleLookup* lookup) {
 
 } // namespace
 
+bool CatalogFolderRuleLookup::keepsMeetings(const Uuid& folderID) const {
+    const auto& url = store_.url();
+    if (url.empty() || !url.has_filename())
+        throw MeetingFolderStoreError(MeetingFolderStoreError::Kind::catalogURLMustBeAFile,
+                                      "The folders catalog must be a file: " + url.string());
+    const MeetingFolderStore standardized(url.lexically_normal());
+    for (const auto& folder : standardized.loadFolders())
+        if (folder.id == folderID) return folder.keepOnDevice;
+    throw FolderRuleError(FolderRuleError::Kind::folderNotFound);
+}
+
+std::optional<std::vector<MeetingFolder>> FolderKeepRule::settingRule(bool keeps, const Uuid& folderID,
+                                                                      const std::vector<MeetingFolder>& folders) {
+    const auto found = std::find_if(folders.begin(), folders.end(), [&](const auto& folder) { return folder.id == folderID; });
+    if (found == folders.end()) return std::nullopt;
+    auto changed = folders;
+    changed[static_cast<std::size_t>(found - folders.begin())].keepOnDevice = keeps;
+    return changed;
+}
+
 bool FolderKeepRule::takesRule(const std::optional<Uuid>& folderID, const FolderRuleLookup* lookup) {
     return folderID && keeps(*folderID, lookup);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Library/MeetingFolderStore.h"
 #include "core/Models/MeetingMetadata.h"
 
 #include <map>
@@ -36,6 +37,18 @@ public:
     bool keepsMeetings(const Uuid&) const override { throw FolderRuleError(FolderRuleError::Kind::catalogUnavailable); }
 };
 
+// The rule read afresh from the folders catalog at every question.
+class CatalogFolderRuleLookup final : public FolderRuleLookup {
+public:
+    explicit CatalogFolderRuleLookup(MeetingFolderStore store) : store_(std::move(store)) {}
+    // Throws MeetingFolderStoreError (catalogURLMustBeAFile or the catalog's own errors) or
+    // FolderRuleError::folderNotFound.
+    bool keepsMeetings(const Uuid& folderID) const override;
+
+private:
+    MeetingFolderStore store_;
+};
+
 struct FolderKeepRule {
     struct FiledMeeting {
         Uuid id;
@@ -49,6 +62,9 @@ struct FolderKeepRule {
                                  const FolderRuleLookup* lookup);
     // Files the meeting into the folder; true when that made it kept. Never clears the flag.
     static bool file(MeetingMetadata& meeting, const std::optional<Uuid>& folderID, const FolderRuleLookup* lookup);
+    // A copy of the list with that folder's flag set, or none when the folder is not in it.
+    static std::optional<std::vector<MeetingFolder>> settingRule(bool keeps, const Uuid& folderID,
+                                                                 const std::vector<MeetingFolder>& folders);
     static std::vector<Uuid> meetingsToKeepAll(const Uuid& folderID, const std::vector<MeetingMetadata>& meetings);
     static std::vector<Uuid> meetingsFiledIntoKeptFolders(std::vector<FiledMeeting> changed,
                                                           const std::map<Uuid, std::optional<Uuid>>& previousFolders,

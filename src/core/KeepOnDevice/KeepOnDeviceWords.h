@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KeepOnDevice/KeepDevice.h"
 #include "core/base/Instant.h"
 
 #include <optional>
@@ -8,19 +9,6 @@
 #include <vector>
 
 namespace lumivane {
-
-// The device a keep-on-device text is worded for.
-enum class KeepDevice { mac, iPhone };
-
-namespace keep_device {
-std::string_view rawValue(KeepDevice device);
-std::optional<KeepDevice> fromRaw(std::string_view raw);
-// "this computer" or "this phone", looked up.
-std::string phrase(KeepDevice device);
-// The name of the symbol that stands for the device.
-std::string_view symbol(KeepDevice device);
-bool usesTitleCase(KeepDevice device);
-} // namespace keep_device
 
 // The calendar a date is shown in: its time zone (an Olson name; empty for the process's zone) and
 // its locale (empty for the current locale).

@@ -1,6 +1,7 @@
 #include "core/Words/WordFixStore.h"
 
 #include "core/Library/LibraryWriteCoordinator.h"
+#include "core/Library/MeetingFolderStore.h"
 #include "core/Localization/Localization.h"
 #include "core/Localization/LocalizedFormat.h"
 #include "core/base/AtomicFile.h"
@@ -123,6 +124,10 @@ WordFixStore::WordFixStore(const std::filesystem::path& url) : url_(url.lexicall
 
 WordFixStore WordFixStore::besideFolders(const std::filesystem::path& foldersCatalog) {
     return WordFixStore(foldersCatalog.parent_path() / fileName);
+}
+
+WordFixStore WordFixStore::defaultStore() {
+    return besideFolders(MeetingFolderStore::defaultStore().url());
 }
 
 std::optional<WordFix> WordFixStore::readEntry(const nlohmann::json& element) {

@@ -47,6 +47,8 @@ public:
 
     explicit WordFixStore(const std::filesystem::path& url);
     static WordFixStore besideFolders(const std::filesystem::path& foldersCatalog);
+    // The store beside the user's default folders catalog.
+    static WordFixStore defaultStore();
 
     const std::filesystem::path& url() const { return url_; }
 

@@ -72,3 +72,35 @@ TEST(FolderKeepRuleTest, ListsTheMeetingsToKeep) {
 
 } // namespace
 } // namespace lumivane
+
+#include "support/TestEnvironment.h"
+
+namespace lumivane {
+namespace {
+
+TEST(CatalogFolderRuleLookupTest, ReadsTheCatalogEachTime) {
+    testing::TestEnvironment environment;
+    const MeetingFolderStore store(environment.libraryRoot() / "folders.json");
+    const CatalogFolderRuleLookup lookup(store);
+    EXPECT_THROW(lookup.keepsMeetings(keeping), FolderRuleError);
+    auto missing = meeting(1, std::nullopt);
+    EXPECT_TRUE(FolderKeepRule::file(missing, keeping, &lookup));
+
+    const std::vector<MeetingFolder> folders{MeetingFolder(open, "Open", Instant::fromSecondsSince1970(1e9)),
+                                             MeetingFolder(keeping, "Clients", Instant::fromSecondsSince1970(1e9)),
+                                             MeetingFolder(unknown, "Other", Instant::fromSecondsSince1970(1e9))};
+    const auto changed = FolderKeepRule::settingRule(true, keeping, folders);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE((*changed)[1].keepOnDevice);
+    EXPECT_FALSE((*changed)[0].keepOnDevice);
+    EXPECT_FALSE(FolderKeepRule::settingRule(true, meetingID(555), folders));
+    store.saveFolders(*changed);
+    EXPECT_TRUE(lookup.keepsMeetings(keeping));
+    EXPECT_FALSE(lookup.keepsMeetings(open));
+
+    EXPECT_THROW(CatalogFolderRuleLookup(MeetingFolderStore(environment.libraryRoot() / "")).keepsMeetings(keeping),
+                 MeetingFolderStoreError);
+}
+
+} // namespace
+} // namespace lumivane
