@@ -92,13 +92,13 @@ int LumivaneMCP::main(const std::vector<std::string>& arguments, int input, int 
         MCPLibrary library{ArtifactStore((root / "meetings").lexically_normal())};
         database = openIndex(root / "lumivane.sqlite3");
         library.database = database;
-        library.folderCatalogURL = (root / "folders.json").lexically_normal();
+        library.folderStore = MeetingFolderStore((root / "folders.json").lexically_normal());
         library.didSave = [](const Uuid& meetingID) {
             SystemLibraryChangeChannel channel;
             LibraryChangeNotification::post(channel, meetingID);
         };
         library.keptSettingURL = MCPKeptMeetingsSetting::url(root);
-        library.wordFixURL = (root / "word-fixes.json").lexically_normal();
+        library.wordFixStore = WordFixStore((root / WordFixStore::fileName).lexically_normal());
         library.connectionsURL = MCPConnections::url(root);
 
         MCPServer server(std::move(library), mcp_client_app::fromLaunchArguments(arguments),

@@ -1,5 +1,7 @@
 #include "mcp/MCPLibrary.h"
 
+#include "core/Edits/MeetingEdits.h"
+#include "core/Edits/WrittenNoteReplacement.h"
 #include "core/Transcription/TranscriptNonSpeech.h"
 #include "core/Transcripts/TranscriptPlainText.h"
 #include "core/json/ISO8601Date.h"
@@ -14,6 +16,7 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -187,11 +190,16 @@ std::int64_t MCPLibrary::integer(const nlohmann::json& arguments, const std::str
     return static_cast<std::int64_t>(number);
 }
 
+WordFixLayer MCPLibrary::layer(const Meeting& meeting) const {
+    WordFixLayer fixes(wordFixStore ? &*wordFixStore : nullptr, meeting.metadata.folderID, meeting.metadata.wordFixUndos);
+    return fixes.withLineEdits(MeetingEdits::read(meeting.artifacts.directory(), meeting.metadata.id));
+}
+
 std::string MCPLibrary::transcriptText(const Meeting& meeting) const {
     if (!exists(meeting.artifacts.transcript())) return "";
     auto document = store.loadTranscript(meeting.artifacts);
     if (document.meetingID != meeting.metadata.id) fail("The transcript does not belong to this meeting.");
-    return TranscriptPlainText::format(TranscriptNonSpeech::speechOnly(document.segments));
+    return TranscriptPlainText::format(layer(meeting).segments(TranscriptNonSpeech::speechOnly(document.segments)));
 }
 
 std::string MCPLibrary::savedTranscriptText(const Meeting& meeting) const {
@@ -200,7 +208,7 @@ std::string MCPLibrary::savedTranscriptText(const Meeting& meeting) const {
     return TranscriptPlainText::format(TranscriptNonSpeech::speechOnly(document.segments));
 }
 
-std::string MCPLibrary::noteText(const Meeting&, const std::filesystem::path& file) const {
+std::string MCPLibrary::noteText(const std::filesystem::path& file) const {
     return exists(file) ? store.loadText(file) : std::string();
 }
 
@@ -233,12 +241,6 @@ nlohmann::json MCPLibrary::metadata(const MeetingMetadata& record) {
     return summary;
 }
 
-std::vector<std::pair<Uuid, std::string>> MCPLibrary::folders() const {
-    // The folder catalog's reader belongs to the library store; until it is wired in, no meeting
-    // names a folder.
-    return {};
-}
-
 std::string MCPLibrary::listMeetings(const nlohmann::json& arguments) const {
     auto bound = [&](const char* key) -> std::optional<Instant> {
         auto found = arguments.find(key);
@@ -251,7 +253,7 @@ std::string MCPLibrary::listMeetings(const nlohmann::json& arguments) const {
     std::optional<std::string> query;
     if (auto found = arguments.find("query"); found != arguments.end() && found->is_string())
         query = text::lowercased(found->get_ref<const std::string&>());
-    auto catalog = folders();
+    auto catalog = folderStore ? folderStore->loadFolders() : std::vector<MeetingFolder>{};
     auto limit = std::max<std::int64_t>(integer(arguments, "limit", 20), 0);
 
     auto [visible, clearance] = visibleMeetings();
@@ -265,9 +267,9 @@ std::string MCPLibrary::listMeetings(const nlohmann::json& arguments) const {
         auto entry = metadata(record);
         entry["folder"] = nullptr;
         if (record.folderID)
-            for (const auto& [id, name] : catalog)
-                if (id == *record.folderID) {
-                    entry["folder"] = name;
+            for (const auto& folder : catalog)
+                if (folder.id == *record.folderID) {
+                    entry["folder"] = folder.name;
                     break;
                 }
         entry["has_transcript"] = exists(meeting.artifacts.transcript());
@@ -279,12 +281,14 @@ std::string MCPLibrary::listMeetings(const nlohmann::json& arguments) const {
 
 std::string MCPLibrary::getMeeting(const nlohmann::json& arguments) const {
     auto [meeting, clearance] = readableMeeting(arguments);
+    auto fixes = layer(meeting);
     std::string note;
     if (exists(meeting.artifacts.enhancedNotes()))
         note = store.loadText(meeting.artifacts.enhancedNotes());
     else if (exists(meeting.artifacts.smartSummary()))
         note = store.loadText(meeting.artifacts.smartSummary());
-    std::string typed = noteText(meeting, meeting.artifacts.rawNotes());
+    note = fixes.note(note, WordFixUndo::Document::note);
+    std::string typed = fixes.note(noteText(meeting.artifacts.rawNotes()), WordFixUndo::Document::myNotes);
     std::string markdown = clearance.scrub(note + "\n\n## Your typed notes\n\n" + typed);
     return json({{"markdown", markdown}, {"metadata", metadata(meeting.metadata)}});
 }
@@ -333,9 +337,18 @@ std::string MCPLibrary::search(const std::string& query, std::int64_t limit) con
 }
 
 std::string MCPLibrary::searchableText(const Meeting& meeting) const {
-    return meeting.metadata.title + "\n\n" + noteText(meeting, meeting.artifacts.enhancedNotes()) + "\n\n" +
-           noteText(meeting, meeting.artifacts.smartSummary()) + "\n\n" +
-           noteText(meeting, meeting.artifacts.rawNotes()) + "\n\n" + transcriptText(meeting);
+    auto fixes = layer(meeting);
+    auto enhanced = noteText(meeting.artifacts.enhancedNotes());
+    auto summary = noteText(meeting.artifacts.smartSummary());
+    auto typed = noteText(meeting.artifacts.rawNotes());
+    const auto& title = meeting.metadata.title;
+    auto corrected = title + "\n\n" + fixes.note(enhanced, WordFixUndo::Document::note) + "\n\n" +
+                     fixes.note(summary, WordFixUndo::Document::note) + "\n\n" +
+                     fixes.note(typed, WordFixUndo::Document::myNotes) + "\n\n" + transcriptText(meeting);
+    if (fixes.isEmpty()) return corrected;
+    // The words as heard stay searchable beside their corrections.
+    auto asStored = title + "\n\n" + enhanced + "\n\n" + summary + "\n\n" + typed + "\n\n" + savedTranscriptText(meeting);
+    return asStored == corrected ? corrected : corrected + "\n\n" + asStored;
 }
 
 std::string MCPLibrary::getTranscript(const nlohmann::json& arguments) const {
@@ -365,7 +378,12 @@ std::string MCPLibrary::save(const nlohmann::json& arguments) const {
         fail("A finished note already exists. Ask the user before replacing it, then set replace_existing to true.");
     exists(artifacts.directory() / "enhanced.previous.md");
     exists(artifacts.metadata());
-    if (hasNote) store.backupWrittenNote(WrittenNoteFile::enhanced, artifacts);
+    if (hasNote) {
+        auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        prepareToReplaceWrittenNote(store, artifacts.enhancedNotes(), artifacts, record.id, false, "00000000",
+                                    Instant::fromSecondsSince1970(now));
+        store.backupWrittenNote(WrittenNoteFile::enhanced, artifacts);
+    }
     auto markdown = arguments.find("markdown");
     if (markdown == arguments.end() || !markdown->is_string()) fail("markdown must be text.");
     store.saveText(markdown->get_ref<const std::string&>(), artifacts.enhancedNotes());

@@ -1,8 +1,11 @@
 #pragma once
 #include "core/KeepOnDevice/OutboundGate.h"
 #include "core/Library/ArtifactStore.h"
+#include "core/Library/MeetingFolderStore.h"
 #include "core/Library/MeetingArtifacts.h"
 #include "core/Models/MeetingMetadata.h"
+#include "core/Words/WordFixLayer.h"
+#include "core/Words/WordFixStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,10 +48,10 @@ public:
 
     ArtifactStore store;
     std::shared_ptr<MeetingDatabase> database;
-    std::optional<std::filesystem::path> folderCatalogURL;
+    std::optional<MeetingFolderStore> folderStore;
     std::function<void(const Uuid&)> didSave;
     std::optional<std::filesystem::path> keptSettingURL;
-    std::optional<std::filesystem::path> wordFixURL;
+    std::optional<WordFixStore> wordFixStore;
     std::optional<std::filesystem::path> connectionsURL;
     bool readsKept = false;
 
@@ -82,10 +85,12 @@ public:
     static std::int64_t durationMinutes(const MeetingMetadata& record);
 
     static const std::string& keptMessage();
+    // The person's word fixes for the meeting's folder, less those undone in it, with the hand edits
+    // of its transcript lines.
+    WordFixLayer layer(const Meeting& meeting) const;
 
 private:
-    std::vector<std::pair<Uuid, std::string>> folders() const;
-    std::string noteText(const Meeting& meeting, const std::filesystem::path& file) const;
+    std::string noteText(const std::filesystem::path& file) const;
 };
 
 // The automatic title's time: the start time, without the date, in the short style of the current

@@ -1,6 +1,7 @@
 #include "core/ConnectAIApp/MCPConnections.h"
 #include "core/ConnectAIApp/MCPUsageLog.h"
 #include "core/KeepOnDevice/MCPKeptMeetingsSetting.h"
+#include "core/base/AtomicFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

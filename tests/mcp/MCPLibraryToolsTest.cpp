@@ -1,6 +1,8 @@
 #include "MCPTestSupport.h"
 
 #include "core/KeepOnDevice/MCPKeptMeetingsSetting.h"
+#include "core/Library/MeetingFolderStore.h"
+#include "core/Words/WordFixStore.h"
 #include "mcp/MCPLibrary.h"
 #include "platform/library_changed/SystemLibraryChangeChannel.h"
 
@@ -216,6 +218,35 @@ TEST_F(ToolsTest, FoldersThatAreNotMeetingsAreIgnoredAndDuplicatesAreAmbiguous) 
               (std::vector<std::string>{"Daily standup", "Planning Review", "Retro", "Retro"}));
     EXPECT_EQ(session.refused("get_meeting", {{"id", retro.id.lowercased()}}),
               "Meeting not found, or its library record is ambiguous.");
+}
+
+TEST_F(ToolsTest, WordFixesApplyAndFoldersAreNamed) {
+    auto folderID = Uuid::random();
+    MeetingFolderStore(environment.libraryRoot() / "folders.json")
+        .saveFolders({MeetingFolder(folderID, "Finance", Instant::fromSecondsSince1970(1.7e9))});
+    auto filed = library.record("Board call", 1741500000);
+    filed.folderID = folderID;
+    auto filedFolder = library.addMeeting(filed);
+    library.transcript(filed, filedFolder, {{0, "We met with Acme Core about the deal"}});
+    library.store.saveText("Acme Core signs next week.", filedFolder.enhancedNotes());
+    WordFixStore(environment.libraryRoot() / WordFixStore::fileName)
+        .save({WordFix(Uuid::random(), WordFix::Kind::fix, {"Acme Core"}, "AcmeCorp", std::nullopt, false, false,
+                       Instant::fromSecondsSince1970(1.7e9))});
+    auto gone = library.record("Gone folder", 1741400000);
+    gone.folderID = Uuid::random();
+    library.addMeeting(gone);
+
+    MCPSession session;
+    auto entries = nlohmann::json::parse(session.ok("list_meetings", {{"limit", 2}}));
+    EXPECT_EQ(entries[0].at("folder"), "Finance");
+    EXPECT_EQ(entries[1].at("folder"), nullptr);
+    EXPECT_EQ(session.ok("get_transcript", {{"id", filed.id.lowercased()}}),
+              "[00:00:00] Ana: We met with AcmeCorp about the deal");
+    auto reply = nlohmann::json::parse(session.ok("get_meeting", {{"id", filed.id.lowercased()}}));
+    EXPECT_EQ(reply.at("markdown"), "AcmeCorp signs next week.\n\n## Your typed notes\n\n");
+    // Both the corrected and the heard form find the meeting.
+    EXPECT_EQ(titles(session.ok("search_meetings", {{"query", "acmecorp deal"}})), std::vector<std::string>{"Board call"});
+    EXPECT_EQ(titles(session.ok("search_meetings", {{"query", "acme core"}})), std::vector<std::string>{"Board call"});
 }
 
 TEST(MCPLibraryValues, DurationsRoundToWholeMinutes) {
