@@ -92,7 +92,7 @@ std::vector<TranscriptSegment> MeetingProcessingPipeline::transcribeRecording(co
                                                                               const RunContext& context) const {
     std::vector<TranscriptSegment> merged;
     if (meeting.captureMode == MeetingCaptureMode::inPerson) {
-        const auto microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context.stopToken());
+        const auto microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context);
         merged = mergedRecordingSegments(microphone, {}, MeetingCaptureMode::inPerson, std::nullopt);
     } else {
         // Both channels at once; the system channel on its own thread, stopped with the run or when the
@@ -100,11 +100,11 @@ std::vector<TranscriptSegment> MeetingProcessingPipeline::transcribeRecording(co
         LinkedStopSource systemStop(context.stopToken());
         auto systemTask = std::async(std::launch::async, [&] {
             if (!systemAudio) return std::vector<TranscriptSegment>();
-            return transcriber->transcribe(*systemAudio, AudioChannel::system, systemStop.token());
+            return transcriber->transcribe(*systemAudio, AudioChannel::system, context.withStopToken(systemStop.token()));
         });
         std::vector<TranscriptSegment> microphone;
         try {
-            microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context.stopToken());
+            microphone = transcriber->transcribe(microphoneAudio, AudioChannel::microphone, context);
         } catch (...) {
             systemStop.requestStop();
             systemTask.wait();

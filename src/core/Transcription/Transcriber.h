@@ -2,9 +2,9 @@
 
 #include "core/Models/AudioChannel.h"
 #include "core/Models/TranscriptDocument.h"
+#include "core/concurrency/RunContext.h"
 
 #include <filesystem>
-#include <stop_token>
 #include <vector>
 
 namespace lumivane {
@@ -20,7 +20,7 @@ class Transcriber {
 public:
     virtual ~Transcriber() = default;
     virtual std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, AudioChannel channel,
-                                                      std::stop_token stop) = 0;
+                                                      const RunContext& context) = 0;
 };
 
 } // namespace lumivane

@@ -188,7 +188,8 @@ std::vector<TranscriptSegment> WhisperCLITranscriber::transcribeExcerpts(const s
 }
 
 std::vector<TranscriptSegment> WhisperCLITranscriber::transcribe(const std::filesystem::path& audio,
-                                                                 AudioChannel channel, std::stop_token stop) {
+                                                                 AudioChannel channel, const RunContext& context) {
+    const std::stop_token stop = context.stopToken();
     validateInputs(audio);
     throwIfCancelled(stop);
     const auto capabilities =

@@ -31,7 +31,7 @@ public:
     explicit WhisperCLITranscriber(WhisperCLIConfiguration configuration) : configuration_(std::move(configuration)) {}
 
     std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, AudioChannel channel,
-                                              std::stop_token stop) override;
+                                              const RunContext& context) override;
 
     const WhisperCLIConfiguration& configuration() const { return configuration_; }
 

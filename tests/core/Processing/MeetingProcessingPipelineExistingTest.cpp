@@ -12,7 +12,7 @@ RunContext context() { return RunContext(SystemClock::shared()); }
 struct PartTranscriber final : Transcriber {
     std::vector<TranscriptSegment> microphone;
     int calls = 0;
-    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, AudioChannel channel, std::stop_token) override {
+    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, AudioChannel channel, const RunContext&) override {
         ++calls;
         return channel == AudioChannel::microphone ? microphone : std::vector<TranscriptSegment>{};
     }

@@ -43,7 +43,7 @@ struct ScriptedTranscriber final : Transcriber {
     bool failSystem = false;
     std::atomic<int> microphoneCalls{0};
     std::atomic<int> systemCalls{0};
-    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, AudioChannel channel, std::stop_token) override {
+    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, AudioChannel channel, const RunContext&) override {
         if (channel == AudioChannel::microphone) {
             ++microphoneCalls;
             return microphone;

@@ -90,7 +90,7 @@ struct Fixture {
     }
 };
 
-std::stop_token context() { return {}; }
+RunContext context() { return RunContext(SystemClock::shared()); }
 
 int count(const std::vector<std::string>& args, const std::string& value) {
     return static_cast<int>(std::count(args.begin(), args.end(), value));
@@ -283,7 +283,7 @@ TEST(WhisperCLITranscriber, ATimeOutAndACancellationStopTheToolAndLeaveNothingBe
 
     std::stop_source stop;
     auto engine = f.engine();
-    auto running = std::async(std::launch::async, [&] { return engine.transcribe(audio, AudioChannel::microphone, stop.get_token()); });
+    auto running = std::async(std::launch::async, [&] { return engine.transcribe(audio, AudioChannel::microphone, RunContext(SystemClock::shared(), stop.get_token())); });
     for (int i = 0; i < 1000 && f.runs().size() < 2; ++i) std::this_thread::sleep_for(10ms);
     stop.request_stop();
     ASSERT_EQ(running.wait_for(30s), std::future_status::ready);
