@@ -3,7 +3,7 @@
 #include "audio/AudioFileDecoder.h"
 #include "audio/AudioFileInspector.h"
 #include "audio/FileOperations.h"
-#include "audio/PrivateTemporaryFolder.h"
+#include "core/base/PrivateTemporaryFolder.h"
 
 #include <algorithm>
 #include <cerrno>

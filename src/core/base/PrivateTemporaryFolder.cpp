@@ -27,15 +27,21 @@ std::filesystem::path privateRuntimeFolder() {
     return cache / "lumivane" / "tmp";
 }
 
-PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) {
+std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix) {
     const auto parent = privateRuntimeFolder();
     createPrivateDirectories(parent, 0700);
-    // The parent is ours alone; refuse one that another user owns or that is a link.
+    // The parent is ours alone; refuse one that another user owns or that is a link, and close one left open.
     if (!isOwnPrivateFolder(parent)) throw FileError("Not a private folder: " + parent.string(), EPERM);
+    struct stat info{};
+    if (::lstat(parent.c_str(), &info) == 0 && (info.st_mode & 077) != 0 && ::chmod(parent.c_str(), 0700) != 0) {
+        throw FileError("Could not protect " + parent.string(), errno);
+    }
     std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw FileError("Could not create a folder in " + parent.string(), errno);
-    path_ = pattern;
+    return pattern;
 }
+
+PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) : path_(makePrivateTemporaryFolder(prefix)) {}
 
 PrivateTemporaryFolder::~PrivateTemporaryFolder() {
     std::error_code ignored;

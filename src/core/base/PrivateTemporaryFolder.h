@@ -10,6 +10,10 @@ namespace lumivane {
 // Never the shared /tmp.
 std::filesystem::path privateRuntimeFolder();
 
+// A fresh folder (0700, unique name from mkdtemp) inside privateRuntimeFolder() that the caller removes.
+// Throws FileError when the folder cannot be made.
+std::filesystem::path makePrivateTemporaryFolder(std::string_view prefix);
+
 // A fresh folder (0700, unique name from mkdtemp) inside privateRuntimeFolder(), removed with all it
 // holds when the object goes away; removal errors are ignored.
 class PrivateTemporaryFolder {
