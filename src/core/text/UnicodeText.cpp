@@ -119,14 +119,6 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
     return out;
 }
 
-std::string lowercased(std::string_view utf8) {
-    auto s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    s.toLower(icu::Locale::getRoot());
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
 std::string uppercasedFirst(std::string_view utf8) {
     auto chars = toUtf32(utf8);
     if (chars.empty()) return std::string(utf8);
@@ -189,15 +181,6 @@ std::unique_ptr<icu::BreakIterator> characterBreaks(const icu::UnicodeString& s)
     return it;
 }
 } // namespace
-
-std::size_t graphemeCount(std::string_view utf8) {
-    const auto s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    auto it = characterBreaks(s);
-    if (!it) return toUtf32(utf8).size();
-    std::size_t count = 0;
-    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
-    return count;
-}
 
 std::string prefixGraphemes(std::string_view utf8, std::size_t count) {
     const auto s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Text.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,7 @@ std::vector<std::string> splitOnWhitespace(std::string_view utf8);
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
 
 // Unicode default lower-casing, independent of the user's locale.
-std::string lowercased(std::string_view utf8);
+using lumivane::lowercased;
 std::string uppercasedFirst(std::string_view utf8);
 // Case and diacritics folded away, then lower-cased: the comparison form of a word.
 std::string foldedLowercase(std::string_view utf8);
@@ -48,7 +50,7 @@ bool endsWith(std::string_view text, std::string_view suffix);
 bool contains(std::string_view text, std::string_view part);
 
 // Number of user-perceived characters (extended grapheme clusters).
-std::size_t graphemeCount(std::string_view utf8);
+using lumivane::graphemeCount;
 // The first `count` user-perceived characters.
 std::string prefixGraphemes(std::string_view utf8, std::size_t count);
 
