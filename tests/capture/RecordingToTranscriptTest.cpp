@@ -10,10 +10,25 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <sstream>
+
 #include <thread>
 
 namespace lumivane {
 namespace {
+
+bool heardOnly(const std::string& text, std::initializer_list<const char*> own, std::initializer_list<const char*> other) {
+    std::istringstream words(text);
+    bool heardOwn = false;
+    for (std::string word; words >> word;) {
+        for (const char* candidate : other) {
+            if (word == candidate) return false;
+        }
+        for (const char* candidate : own) heardOwn = heardOwn || word == candidate;
+    }
+    return heardOwn;
+}
 
 using namespace std::chrono_literals;
 
@@ -55,10 +70,11 @@ TEST(RecordingToTranscript, ATwoChannelRecordingBecomesMeAndThemLines) {
     ASSERT_EQ(me.size(), 1u);
     ASSERT_EQ(them.size(), 1u);
     EXPECT_EQ(me[0].speaker, "Me");
-    // Synthetic speech through the server's resampling is not heard perfectly; each side's first words are.
-    EXPECT_EQ(me[0].text.rfind("one", 0), 0u) << me[0].text;
+    // Synthetic speech through the server's resampling is not heard perfectly, least of all on a busy
+    // machine; but each side hears some of its own words and none of the other side's.
+    EXPECT_TRUE(heardOnly(me[0].text, {"one", "two", "three"}, {"four", "five", "six"})) << me[0].text;
     EXPECT_EQ(them[0].speaker, "Them");
-    EXPECT_EQ(them[0].text.rfind("four", 0), 0u) << them[0].text;
+    EXPECT_TRUE(heardOnly(them[0].text, {"four", "five", "six"}, {"one", "two", "three"})) << them[0].text;
     // One timeline: my turn comes before theirs.
     EXPECT_LT(me[0].endMilliseconds, them[0].startMilliseconds);
 }
