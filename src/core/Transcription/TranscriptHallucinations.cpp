@@ -64,52 +64,12 @@ bool mentionsCaptionSite(const std::vector<std::string>& words, const std::strin
 
 // Bracketed spans that credit captioners or sign off a video; nothing when none was removed.
 std::optional<std::string> removingCreditSpans(std::string_view input) {
-    if (input.empty() || (!text::contains(input, "[") && !text::contains(input, "("))) return std::nullopt;
-    const auto chars = text::toUtf32(input);
-    std::u32string output;
-    bool removed = false;
-    std::size_t i = 0;
-    while (i < chars.size()) {
-        const char32_t c = chars[i];
-        if (c != U'[' && c != U'(') {
-            output.push_back(c);
-            ++i;
-            continue;
-        }
-        const char32_t closer = c == U'[' ? U']' : U')';
-        std::size_t j = i + 1;
-        while (j < chars.size() && chars[j] != closer && chars[j] != U'[' && chars[j] != U'(') ++j;
-        if (j >= chars.size() || chars[j] != closer) {
-            output.push_back(c);
-            ++i;
-            continue;
-        }
-        const auto words = normalizedWords(text::toUtf8(std::u32string_view(chars).substr(i + 1, j - i - 1)));
+    return TranscriptNonSpeech::removingBracketedSpans(input, [](std::string_view inner) {
+        const auto words = normalizedWords(std::string(inner));
         const auto joinedWords = text::joined(words, " ");
-        const bool credit = !words.empty() && (isCredit(words, joinedWords, true) ||
-                                               signOffPattern().find(joinedWords) ||
-                                               mentionsCaptionSite(words, joinedWords));
-        if (credit) {
-            output.push_back(U' ');
-            removed = true;
-            i = j + 1;
-        } else {
-            output.push_back(c);
-            ++i;
-        }
-    }
-    if (!removed) return std::nullopt;
-    return text::toUtf8(output);
-}
-
-std::string tidied(std::string_view text) {
-    auto out = text::joined(text::splitOnWhitespace(text), " ");
-    for (std::string_view mark : {",", ".", "!", "?", ";", ":"})
-        out = text::replacingAll(out, std::string(" ") + std::string(mark), mark);
-    std::size_t start = 0;
-    while (start < out.size() && (out[start] == ',' || out[start] == ';' || out[start] == ':' || out[start] == ' '))
-        ++start;
-    return out.substr(start);
+        return !words.empty() && (isCredit(words, joinedWords, true) || signOffPattern().find(joinedWords) ||
+                                  mentionsCaptionSite(words, joinedWords));
+    });
 }
 
 bool beginsWith(const std::vector<std::string>& whole, const std::vector<std::string>& prefix, std::size_t count) {
@@ -208,7 +168,7 @@ std::optional<std::string> cleanedLine(std::string_view input, const PromptEcho*
         current = std::move(*withoutCredits);
         changed = true;
     }
-    if (changed) current = tidied(current);
+    if (changed) current = TranscriptNonSpeech::tidiedAfterRemoval(current);
     if (!text::containsLetterOrNumber(current)) return std::nullopt;
     const auto words = normalizedWords(current);
     const auto joinedWords = text::joined(words, " ");

@@ -42,8 +42,9 @@ std::string tidiedAfterRemoval(std::string_view input) {
     return text.substr(start);
 }
 
-std::string strip(std::string_view input) {
-    if (input.empty()) return std::string(input);
+std::optional<std::string> removingBracketedSpans(std::string_view input,
+                                                  const std::function<bool(std::string_view inner)>& removes) {
+    if (input.empty() || (!text::contains(input, "[") && !text::contains(input, "("))) return std::nullopt;
     const auto chars = text::toUtf32(input);
     std::u32string output;
     bool removed = false;
@@ -58,12 +59,7 @@ std::string strip(std::string_view input) {
         const char32_t closer = c == U'[' ? U']' : U')';
         std::size_t j = i + 1;
         while (j < chars.size() && chars[j] != closer && chars[j] != U'[' && chars[j] != U'(') ++j;
-        if (j >= chars.size() || chars[j] != closer) {
-            output.push_back(c);
-            ++i;
-            continue;
-        }
-        if (isLabel(text::toUtf8(std::u32string_view(chars).substr(i + 1, j - i - 1)))) {
+        if (j < chars.size() && chars[j] == closer && removes(text::toUtf8(std::u32string_view(chars).substr(i + 1, j - i - 1)))) {
             output.push_back(U' ');
             removed = true;
             i = j + 1;
@@ -72,8 +68,14 @@ std::string strip(std::string_view input) {
             ++i;
         }
     }
+    if (!removed) return std::nullopt;
+    return text::toUtf8(output);
+}
+
+std::string strip(std::string_view input) {
+    const auto removed = removingBracketedSpans(input, [](std::string_view inner) { return isLabel(inner); });
     if (!removed) return std::string(input);
-    auto tidy = tidiedAfterRemoval(text::toUtf8(output));
+    auto tidy = tidiedAfterRemoval(*removed);
     if (!text::containsLetterOrNumber(tidy)) return {};
     return tidy;
 }

@@ -2,6 +2,8 @@
 
 #include "core/Models/TranscriptDocument.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -31,6 +33,11 @@ bool isLabel(std::string_view inner);
 
 // Collapses blanks, pulls punctuation back onto its word and drops leading separators.
 std::string tidiedAfterRemoval(std::string_view text);
+
+// Replaces with a space every innermost "[…]" or "(…)" span whose inner text `removes` accepts;
+// nothing when no span was removed.
+std::optional<std::string> removingBracketedSpans(std::string_view text,
+                                                  const std::function<bool(std::string_view inner)>& removes);
 
 } // namespace TranscriptNonSpeech
 } // namespace lumivane
