@@ -35,3 +35,6 @@ endif()
 if(LUMIVANE_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
+
+# The desktop application and its views; domain libraries never link it.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
