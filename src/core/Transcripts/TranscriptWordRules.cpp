@@ -4,6 +4,7 @@
 #include "core/text/UnicodeText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 
 namespace lumivane {
@@ -164,6 +165,16 @@ std::vector<WordItem> TranscriptWordRules::items(std::string_view text) {
 }
 
 std::string TranscriptWordRules::norm(std::string_view word) {
+    if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        const auto isWordByte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        std::size_t first = 0;
+        std::size_t last = word.size();
+        while (first < last && !isWordByte(word[first])) ++first;
+        while (last > first && !isWordByte(word[last - 1])) --last;
+        std::string out(word.substr(first, last - first));
+        for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
     auto lowered = text::replacingAll(text::replacingAll(lowercased(word), "\u2019", "'"), "\u2018", "'");
     auto characters = text::graphemes(lowered);
     std::size_t first = 0;
