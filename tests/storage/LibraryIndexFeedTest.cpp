@@ -84,6 +84,12 @@ protected:
 
     void stop() { opened = {}; }
 
+    Uuid storedMeetingRow(const std::string& title) {
+        const MeetingMetadata metadata = record(title);
+        database().upsertMeeting(metadata);
+        return metadata.id;
+    }
+
     MeetingDatabase& database() { return *opened.database; }
 
     std::set<Uuid> meetingsFound(const std::string& query) {
@@ -363,6 +369,8 @@ TEST_F(LibraryIndexFeedTest, WithoutTypedNotesLinksAndOwnTodosGoButIndexedLinesS
     const MeetingArtifacts artifacts = write(meeting, {{}, "ideas for launch\n- [ ] call Ana", std::nullopt, std::nullopt});
     LibraryIndexFeed::indexMeeting(meeting, artifacts, store, database(), clock);
     ASSERT_EQ(ownTodoTexts(meeting.id), std::vector<std::string>{"call Ana"});
+    const Uuid other = storedMeetingRow("Other");
+    database().replaceLinks({{other, 5}}, meeting.id);
 
     fs::remove(artifacts.rawNotes());
     LibraryIndexFeed::indexMeeting(meeting, artifacts, store, database(), clock);
