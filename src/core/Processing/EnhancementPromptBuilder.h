@@ -35,9 +35,11 @@ struct EnhancementPromptBuilder {
     static std::string currentTimeZone();
 
     // `templateSections` replaces the sections of the meeting's template when given.
-    std::string build(const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    std::string build(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+                      const std::vector<RawNote>& rawNotes,
                       const std::optional<std::vector<std::string>>& templateSections,
-                      const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage) const;
+                      const std::optional<std::string>& profile,
+                      const std::optional<std::string>& noteLanguage) const;
 
     // Without `sentences` the speech of the transcript is numbered in turns. Only a `meetingTemplate`
     // passed in adds the template-shape paragraph.
@@ -55,8 +57,9 @@ struct EnhancementPromptBuilder {
                                const std::optional<std::string>& noteLanguage, NoteStyle style) const;
 
     // `who` is a line about who spoke, or empty. The note language is taken as given, never guessed.
-    StablePrompt buildStreamingStable(const MeetingMetadata& meeting, const std::vector<NumberedSentence>& turns,
-                                      const std::string& who, const std::vector<RawNote>& rawNotes,
+    StablePrompt buildStreamingStable(const MeetingMetadata& meeting,
+                                      const std::vector<NumberedSentence>& turns, const std::string& who,
+                                      const std::vector<RawNote>& rawNotes,
                                       const std::optional<std::string>& profile,
                                       const std::optional<MeetingTemplate>& meetingTemplate,
                                       const std::optional<std::string>& noteLanguage, NoteStyle style) const;
@@ -82,11 +85,13 @@ struct EnhancementPromptBuilder {
 
 private:
     static std::string dateText(Instant date, const std::string& timeZone);
-    static std::string formattedRawNotes(const std::vector<RawNote>& rawNotes, const std::vector<NumberedSentence>* sentences);
+    static std::string formattedRawNotes(const std::vector<RawNote>& rawNotes,
+                                         const std::vector<NumberedSentence>* sentences);
     std::string buildNumbered(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
                               const std::vector<RawNote>& rawNotes,
                               const std::optional<std::vector<NumberedSentence>>& sentences,
-                              const std::optional<std::string>& profile, const std::optional<MeetingTemplate>& meetingTemplate,
+                              const std::optional<std::string>& profile,
+                              const std::optional<MeetingTemplate>& meetingTemplate,
                               const std::optional<std::string>& noteLanguage, const std::string& instructions,
                               std::string_view ownPlace) const;
 };

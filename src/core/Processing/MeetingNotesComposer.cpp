@@ -13,7 +13,8 @@ namespace {
 
 std::string trimmedSpacesAndTabs(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
+    if (first == std::string_view::npos)
+        return {};
     const auto last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
 }
@@ -23,7 +24,8 @@ public:
     explicit Resolver(const std::vector<NumberedSentence>& sentences) {
         starts_.reserve(sentences.size());
         // Ids are unique as the writers number them; should one repeat, the first sentence wins.
-        for (const auto& sentence : sentences) starts_.try_emplace(sentence.id, sentence.startMilliseconds);
+        for (const auto& sentence : sentences)
+            starts_.try_emplace(sentence.id, sentence.startMilliseconds);
     }
 
     // The chip of the earliest cited sentence; nothing (and one more dropped item) when none is known.
@@ -31,7 +33,8 @@ public:
         std::optional<std::int64_t> earliest;
         for (const auto id : sourceIDs) {
             const auto found = starts_.find(id);
-            if (found == starts_.end()) continue;
+            if (found == starts_.end())
+                continue;
             earliest = earliest ? std::min(*earliest, found->second) : found->second;
         }
         if (!earliest) {
@@ -49,29 +52,35 @@ private:
 
 std::optional<std::string> pointBlock(const MeetingNotesPoint& point, Resolver& resolver) {
     const auto chip = resolver.chip(point.sourceIDs);
-    if (!chip) return std::nullopt; // its details go with it, uncounted
+    if (!chip)
+        return std::nullopt; // its details go with it, uncounted
     std::string block = "- " + point.text + *chip;
     for (const auto& detail : point.details)
-        if (const auto detailChip = resolver.chip(detail.sourceIDs)) block += "\n    - " + detail.text + *detailChip;
+        if (const auto detailChip = resolver.chip(detail.sourceIDs))
+            block += "\n    - " + detail.text + *detailChip;
     return block;
 }
 
 std::vector<std::string> pointBlocks(const std::vector<MeetingNotesPoint>& points, Resolver& resolver) {
     std::vector<std::string> blocks;
     for (const auto& point : points)
-        if (auto block = pointBlock(point, resolver)) blocks.push_back(std::move(*block));
+        if (auto block = pointBlock(point, resolver))
+            blocks.push_back(std::move(*block));
     return blocks;
 }
 
-void addSection(std::vector<std::string>& sections, std::string_view heading, const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
+void addSection(std::vector<std::string>& sections, std::string_view heading,
+                const std::vector<std::string>& lines) {
+    if (lines.empty())
+        return;
     sections.push_back("## " + std::string(heading) + "\n\n" + text::joined(lines, "\n"));
 }
 
 } // namespace
 
 const std::set<std::string>& noOwnerWords() {
-    static const std::set<std::string> words = {"no owner", "none", "nobody", "no one", "unknown", "unassigned", "n/a", "null"};
+    static const std::set<std::string> words = {"no owner", "none",       "nobody", "no one",
+                                                "unknown",  "unassigned", "n/a",    "null"};
     return words;
 }
 
@@ -81,17 +90,20 @@ Composed composeWithDroppedCount(const MeetingNotes& notes, const std::vector<Nu
     std::vector<std::string> sections;
 
     std::size_t pointCount = 0;
-    for (const auto& topic : notes.topics) pointCount += topic.points.size();
+    for (const auto& topic : notes.topics)
+        pointCount += topic.points.size();
     const auto topicCount = notes.topics.size();
     const bool folded = !keepingTopics && topicCount >= 3 &&
                         static_cast<double>(pointCount) / static_cast<double>(topicCount) < 1.5;
     if (folded) {
         std::vector<std::string> blocks;
         for (const auto& topic : notes.topics)
-            for (auto& block : pointBlocks(topic.points, resolver)) blocks.push_back(std::move(block));
+            for (auto& block : pointBlocks(topic.points, resolver))
+                blocks.push_back(std::move(block));
         addSection(sections, "Discussion", blocks);
     } else {
-        for (const auto& topic : notes.topics) addSection(sections, topic.title, pointBlocks(topic.points, resolver));
+        for (const auto& topic : notes.topics)
+            addSection(sections, topic.title, pointBlocks(topic.points, resolver));
     }
 
     addSection(sections, "Decisions", pointBlocks(notes.decisions, resolver));
@@ -104,11 +116,13 @@ Composed composeWithDroppedCount(const MeetingNotes& notes, const std::vector<Nu
 
     addSection(sections, "Open questions", pointBlocks(notes.questions, resolver));
 
-    if (sections.empty()) return {std::string(emptyResult), resolver.dropped};
+    if (sections.empty())
+        return {std::string(emptyResult), resolver.dropped};
     return {text::joined(sections, "\n\n"), resolver.dropped};
 }
 
-std::string compose(const MeetingNotes& notes, const std::vector<NumberedSentence>& sentences, bool keepingTopics) {
+std::string compose(const MeetingNotes& notes, const std::vector<NumberedSentence>& sentences,
+                    bool keepingTopics) {
     return composeWithDroppedCount(notes, sentences, keepingTopics).markdown;
 }
 
@@ -116,7 +130,8 @@ std::string ownerTag(const std::optional<std::string>& owner) {
     auto name = trimmedSpacesAndTabs(owner.value_or(""));
     if (name.size() > 1 && name.front() == '(' && name.back() == ')')
         name = trimmedSpacesAndTabs(std::string_view(name).substr(1, name.size() - 2));
-    if (!name.empty() && !noOwnerWords().contains(text::lowercased(name))) return name;
+    if (!name.empty() && !noOwnerWords().contains(text::lowercased(name)))
+        return name;
     return NoteInstructions::noOwner();
 }
 

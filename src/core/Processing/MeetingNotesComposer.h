@@ -33,7 +33,8 @@ const std::set<std::string>& noOwnerWords();
 // `keepingTopics` keeps one section per topic; otherwise many thin topics fold into "## Discussion".
 Composed composeWithDroppedCount(const MeetingNotes& notes, const std::vector<NumberedSentence>& sentences,
                                  bool keepingTopics);
-std::string compose(const MeetingNotes& notes, const std::vector<NumberedSentence>& sentences, bool keepingTopics);
+std::string compose(const MeetingNotes& notes, const std::vector<NumberedSentence>& sentences,
+                    bool keepingTopics);
 
 // The owner shown on a next step: the name without one pair of parentheses, or "No owner".
 std::string ownerTag(const std::optional<std::string>& owner);

@@ -9,9 +9,11 @@ namespace lumivane::TypedNoteWeaving {
 
 namespace {
 
-std::string promptLineBeside(const RawNote& note, const std::vector<NumberedSentence>& entries, std::string_view kind) {
+std::string promptLineBeside(const RawNote& note, const std::vector<NumberedSentence>& entries,
+                             std::string_view kind) {
     const auto id = sentenceID(note, entries);
-    if (!id) return promptLine(note);
+    if (!id)
+        return promptLine(note);
     return "[t=" + Timecode::format(note.timestampMilliseconds) + ", beside " + std::string(kind) + " " +
            std::to_string(*id) + "] " + note.text;
 }
@@ -24,7 +26,8 @@ const std::string& instruction() {
 }
 
 std::string promptLine(const RawNote& note) {
-    if (!note.isTimed) return "[no time] " + note.text;
+    if (!note.isTimed)
+        return "[no time] " + note.text;
     return "[t=" + Timecode::format(note.timestampMilliseconds) + "] " + note.text;
 }
 
@@ -37,19 +40,23 @@ std::string promptLineWithSentences(const RawNote& note, const std::vector<Numbe
 }
 
 std::optional<std::int64_t> sentenceID(const RawNote& note, const std::vector<NumberedSentence>& sentences) {
-    if (!note.isTimed || sentences.empty()) return std::nullopt;
+    if (!note.isTimed || sentences.empty())
+        return std::nullopt;
     for (auto it = sentences.rbegin(); it != sentences.rend(); ++it)
-        if (it->startMilliseconds <= note.timestampMilliseconds) return it->id;
+        if (it->startMilliseconds <= note.timestampMilliseconds)
+            return it->id;
     return sentences.front().id;
 }
 
-std::vector<RawNote> notes(const std::vector<RawNote>& typedNotes, const std::vector<NumberedSentence>& chunk, bool isFirst,
-                           std::optional<std::int64_t> nextChunkStart) {
-    if (chunk.empty() || typedNotes.empty()) return {};
+std::vector<RawNote> notes(const std::vector<RawNote>& typedNotes, const std::vector<NumberedSentence>& chunk,
+                           bool isFirst, std::optional<std::int64_t> nextChunkStart) {
+    if (chunk.empty() || typedNotes.empty())
+        return {};
     const auto start = chunk.front().startMilliseconds;
     std::vector<RawNote> selected;
     for (const auto& note : typedNotes) {
-        if (!note.isTimed) continue;
+        if (!note.isTimed)
+            continue;
         const auto t = note.timestampMilliseconds;
         if ((isFirst || t >= start) && (!nextChunkStart || t < *nextChunkStart))
             selected.push_back(RawNote{t, note.text, true});

@@ -26,8 +26,8 @@ std::string promptLineWithSentences(const RawNote& note, const std::vector<Numbe
 std::optional<std::int64_t> sentenceID(const RawNote& note, const std::vector<NumberedSentence>& sentences);
 // The timed notes typed during one chunk of a note written chunk by chunk: from the chunk's first
 // sentence (from the start for the first chunk) up to, not including, the next chunk's start.
-std::vector<RawNote> notes(const std::vector<RawNote>& typedNotes, const std::vector<NumberedSentence>& chunk, bool isFirst,
-                           std::optional<std::int64_t> nextChunkStart);
+std::vector<RawNote> notes(const std::vector<RawNote>& typedNotes, const std::vector<NumberedSentence>& chunk,
+                           bool isFirst, std::optional<std::int64_t> nextChunkStart);
 
 } // namespace TypedNoteWeaving
 } // namespace lumivane

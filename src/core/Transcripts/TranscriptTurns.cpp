@@ -8,7 +8,9 @@ namespace lumivane {
 
 namespace {
 
-bool isCollapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isCollapsible(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Runs of space, tab, line feed and carriage return become one space and go from the ends; other
 // white space stays as it is.
@@ -21,7 +23,8 @@ std::string collapsed(std::string_view text) {
             pendingSpace = !out.empty();
             continue;
         }
-        if (pendingSpace) out += ' ';
+        if (pendingSpace)
+            out += ' ';
         pendingSpace = false;
         out += c;
     }
@@ -30,7 +33,8 @@ std::string collapsed(std::string_view text) {
 
 } // namespace
 
-std::vector<TranscriptTurns::Turn> TranscriptTurns::numberWithMembers(const std::vector<TranscriptSegment>& segments) {
+std::vector<TranscriptTurns::Turn>
+TranscriptTurns::numberWithMembers(const std::vector<TranscriptSegment>& segments) {
     std::vector<Turn> turns;
     struct Open {
         std::int64_t start;
@@ -40,18 +44,21 @@ std::vector<TranscriptTurns::Turn> TranscriptTurns::numberWithMembers(const std:
     };
     std::optional<Open> open;
     const auto close = [&] {
-        if (!open) return;
-        turns.push_back(Turn{NumberedSentence{static_cast<std::int64_t>(turns.size()) + 1, open->start, open->speaker,
-                                              text::joined(open->texts, " ")},
+        if (!open)
+            return;
+        turns.push_back(Turn{NumberedSentence{static_cast<std::int64_t>(turns.size()) + 1, open->start,
+                                              open->speaker, text::joined(open->texts, " ")},
                              std::move(open->members)});
         open.reset();
     };
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const auto& segment = segments[i];
         auto text = collapsed(segment.text);
-        if (text.empty()) continue;
+        if (text.empty())
+            continue;
         const auto& speaker = segment.speaker;
-        if (!open || open->speaker != speaker || segment.startMilliseconds - open->start >= maximumMilliseconds) {
+        if (!open || open->speaker != speaker ||
+            segment.startMilliseconds - open->start >= maximumMilliseconds) {
             close();
             open = Open{segment.startMilliseconds, speaker, {}, {}};
         }
@@ -64,7 +71,8 @@ std::vector<TranscriptTurns::Turn> TranscriptTurns::numberWithMembers(const std:
 
 std::vector<NumberedSentence> TranscriptTurns::number(const std::vector<TranscriptSegment>& segments) {
     std::vector<NumberedSentence> list;
-    for (auto& turn : numberWithMembers(segments)) list.push_back(std::move(turn.turn));
+    for (auto& turn : numberWithMembers(segments))
+        list.push_back(std::move(turn.turn));
     return list;
 }
 

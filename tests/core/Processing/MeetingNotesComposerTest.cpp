@@ -17,38 +17,41 @@ std::vector<NumberedSentence> sentences(int count) {
     return list;
 }
 
-MeetingNotesPoint point(std::string text, std::vector<std::int64_t> ids, std::vector<MeetingNotesDetail> details = {}) {
+MeetingNotesPoint point(std::string text, std::vector<std::int64_t> ids,
+                        std::vector<MeetingNotesDetail> details = {}) {
     return MeetingNotesPoint{std::move(text), std::move(ids), std::move(details)};
 }
 
 MeetingNotesTopic topic(std::string title, int points) {
     MeetingNotesTopic t{std::move(title), {}};
-    for (int i = 0; i < points; ++i) t.points.push_back(point(t.title + " point " + std::to_string(i + 1), {3}));
+    for (int i = 0; i < points; ++i)
+        t.points.push_back(point(t.title + " point " + std::to_string(i + 1), {3}));
     return t;
 }
 
 TEST(MeetingNotesComposer, WritesEverySectionWithTheEarliestCitedTime) {
     MeetingNotes notes;
     notes.title = "Not written";
-    notes.topics = {MeetingNotesTopic{"Launch", {point("Launch moves a week", {4, 3}, {{"Vendor late", {5}}, {"QA short", {99}}}),
-                                                 point("Budget holds", {42})}},
-                    MeetingNotesTopic{"Hiring", {point("Nothing known", {77})}}};
+    notes.topics = {
+        MeetingNotesTopic{"Launch",
+                          {point("Launch moves a week", {4, 3}, {{"Vendor late", {5}}, {"QA short", {99}}}),
+                           point("Budget holds", {42})}},
+        MeetingNotesTopic{"Hiring", {point("Nothing known", {77})}}};
     notes.decisions = {point("Ship on the 12th", {2, 1})};
     notes.actions = {MeetingNotesAction{"Send the checklist", std::string(" (Design team) "), {19}},
                      MeetingNotesAction{"Book the room", std::nullopt, {}}};
     notes.questions = {point("Who signs off?", {6})};
 
     const auto composed = C::composeWithDroppedCount(notes, sentences(20), false);
-    EXPECT_EQ(composed.markdown,
-              "## Launch\n\n"
-              "- Launch moves a week `00:00:30`\n"
-              "    - Vendor late `00:00:50`\n\n"
-              "## Decisions\n\n"
-              "- Ship on the 12th `00:00:05`\n\n"
-              "## Next steps\n\n"
-              "- [ ] Send the checklist (Design team) `00:03:10`\n\n"
-              "## Open questions\n\n"
-              "- Who signs off? `00:01:00`");
+    EXPECT_EQ(composed.markdown, "## Launch\n\n"
+                                 "- Launch moves a week `00:00:30`\n"
+                                 "    - Vendor late `00:00:50`\n\n"
+                                 "## Decisions\n\n"
+                                 "- Ship on the 12th `00:00:05`\n\n"
+                                 "## Next steps\n\n"
+                                 "- [ ] Send the checklist (Design team) `00:03:10`\n\n"
+                                 "## Open questions\n\n"
+                                 "- Who signs off? `00:01:00`");
     // The "QA short" detail, "Budget holds", the whole Hiring topic's one point and the uncited action.
     EXPECT_EQ(composed.droppedUnresolved, 4);
     EXPECT_EQ(C::compose(notes, sentences(20), false), composed.markdown);
@@ -56,7 +59,8 @@ TEST(MeetingNotesComposer, WritesEverySectionWithTheEarliestCitedTime) {
 
 TEST(MeetingNotesComposer, AnUnresolvedPointTakesItsDetailsAlongAndCountsOnce) {
     MeetingNotes notes;
-    notes.topics = {MeetingNotesTopic{"Plan", {point("Unknown source", {99}, {{"a", {3}}, {"b", {4}}}), point("Kept", {3})}}};
+    notes.topics = {MeetingNotesTopic{
+        "Plan", {point("Unknown source", {99}, {{"a", {3}}, {"b", {4}}}), point("Kept", {3})}}};
     const auto composed = C::composeWithDroppedCount(notes, sentences(5), true);
     EXPECT_EQ(composed.markdown, "## Plan\n\n- Kept `00:00:30`");
     EXPECT_EQ(composed.droppedUnresolved, 1);
@@ -80,7 +84,8 @@ TEST(MeetingNotesComposer, ThinTopicsFoldIntoOneDiscussionUnlessTopicsAreKept) {
         for (std::size_t i = 0; i < c.pointsPerTopic.size(); ++i)
             notes.topics.push_back(topic("Topic " + std::to_string(i + 1), c.pointsPerTopic[i]));
         const auto markdown = C::compose(notes, sentences(3), c.keepingTopics);
-        const bool hasDiscussion = markdown.starts_with("## Discussion\n\n- Topic 1 point 1 `00:00:30`\n- Topic 2 point 1");
+        const bool hasDiscussion =
+            markdown.starts_with("## Discussion\n\n- Topic 1 point 1 `00:00:30`\n- Topic 2 point 1");
         EXPECT_EQ(hasDiscussion, c.folded) << markdown;
         EXPECT_EQ(markdown.find("## Topic 1") != std::string::npos, !c.folded) << markdown;
     }
@@ -90,8 +95,9 @@ TEST(MeetingNotesComposer, OnlyNextStepsGiveOnlyThatSection) {
     MeetingNotes notes;
     notes.actions = {MeetingNotesAction{"Call the bank", std::string("Ana"), {3}},
                      MeetingNotesAction{"File the form", std::string("n/a"), {2}}};
-    EXPECT_EQ(C::compose(notes, sentences(3), false),
-              "## Next steps\n\n- [ ] Call the bank (Ana) `00:00:30`\n- [ ] File the form (No owner) `00:01:05`");
+    EXPECT_EQ(
+        C::compose(notes, sentences(3), false),
+        "## Next steps\n\n- [ ] Call the bank (Ana) `00:00:30`\n- [ ] File the form (No owner) `00:01:05`");
 }
 
 TEST(MeetingNotesComposer, NothingResolvableGivesTheEmptyResult) {
@@ -138,7 +144,8 @@ TEST(MeetingNotesComposer, OwnerTag) {
         {"Ana Lopez", "Ana Lopez"},
         {"\nAna", "\nAna"}, // only spaces and tabs are trimmed
     };
-    for (const auto& c : cases) EXPECT_EQ(C::ownerTag(c.owner), c.tag) << c.owner.value_or("<absent>");
+    for (const auto& c : cases)
+        EXPECT_EQ(C::ownerTag(c.owner), c.tag) << c.owner.value_or("<absent>");
     EXPECT_EQ(C::noOwnerWords().size(), 8u);
 }
 

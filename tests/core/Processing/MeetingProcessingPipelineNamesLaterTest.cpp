@@ -1,13 +1,11 @@
 #include "core/Processing/MeetingProcessingPipeline.h"
-
 #include "core/concurrency/Cancellation.h"
 #include "core/concurrency/SystemClock.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace lumivane {
@@ -15,7 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-RunContext context() { return RunContext(SystemClock::shared()); }
+RunContext context() {
+    return RunContext(SystemClock::shared());
+}
 
 // A diarizer that finds two voices once `release` lets it; it records whether it was let go and
 // whether its run was stopped, and never waits longer than the time-out.
@@ -28,7 +28,8 @@ struct GatedDiarizer final : SpeakerDiarizer {
 
     std::vector<DiarizedTurn> diarize(const std::filesystem::path&, const RunContext& run) override {
         if (waitForStop) {
-            for (int i = 0; i < 1000 && !run.isCancelled(); ++i) std::this_thread::sleep_for(10ms);
+            for (int i = 0; i < 1000 && !run.isCancelled(); ++i)
+                std::this_thread::sleep_for(10ms);
             sawStop = run.isCancelled();
             throw CancellationError();
         }
@@ -43,17 +44,25 @@ struct NamesLater : ::testing::Test {
         testing::writeFile(audio, "RIFF");
         meeting.id = Uuid::random();
         meeting.title = "Vendor call";
-        transcript = TranscriptDocument(
-            meeting.id, {TranscriptSegment::make(1000, 2500, AudioChannel::system, std::nullopt, "The vendor ships in May."),
-                         TranscriptSegment::make(3000, 4000, AudioChannel::system, std::nullopt, "Pricing stays the same.")});
-        pipeline.speakerLabeler = MeetingSpeakerLabeler(MeetingCaptureMode::conversation, {}, diarizer, audio, 0, 0);
-        callbacks.onStage = [this](const NoteStageEvent& e) { stages.push_back(e); };
-        callbacks.onSpeakersNamed = [this](const TranscriptDocument& named) { namedSeen.push_back(named); };
+        transcript = TranscriptDocument(meeting.id,
+                                        {TranscriptSegment::make(1000, 2500, AudioChannel::system,
+                                                                 std::nullopt, "The vendor ships in May."),
+                                         TranscriptSegment::make(3000, 4000, AudioChannel::system,
+                                                                 std::nullopt, "Pricing stays the same.")});
+        pipeline.speakerLabeler =
+            MeetingSpeakerLabeler(MeetingCaptureMode::conversation, {}, diarizer, audio, 0, 0);
+        callbacks.onStage = [this](const NoteStageEvent& e) {
+            stages.push_back(e);
+        };
+        callbacks.onSpeakersNamed = [this](const TranscriptDocument& named) {
+            namedSeen.push_back(named);
+        };
     }
 
     MeetingProcessingResult run(bool noteBeforeNames = true, bool attemptWriter = true) {
-        return pipeline.processWithExistingTranscript(meeting, transcript, {}, std::nullopt, std::nullopt, callbacks,
-                                                      attemptWriter, false, noteBeforeNames, {}, context());
+        return pipeline.processWithExistingTranscript(meeting, transcript, {}, std::nullopt, std::nullopt,
+                                                      callbacks, attemptWriter, false, noteBeforeNames, {},
+                                                      context());
     }
 
     testing::TestEnvironment environment;
@@ -70,9 +79,11 @@ struct NamesLater : ::testing::Test {
 TEST_F(NamesLater, TheNoteIsWrittenFromTheUnnamedTranscriptWhileSpeakersAreNamedBesideIt) {
     std::vector<std::string> speakersSeenByWriter;
     pipeline.noteGenerator = [&](const MeetingMetadata&, const TranscriptDocument& t, auto&&...) {
-        for (const auto& s : t.segments) speakersSeenByWriter.push_back(s.speaker);
+        for (const auto& s : t.segments)
+            speakersSeenByWriter.push_back(s.speaker);
         diarizer->release.set_value(); // naming can only finish once the writer has run
-        return std::optional<OnDeviceNoteResult>(OnDeviceNoteResult{"## Vendor\n- Ships in May", "", 0, std::nullopt});
+        return std::optional<OnDeviceNoteResult>(
+            OnDeviceNoteResult{"## Vendor\n- Ships in May", "", 0, std::nullopt});
     };
     const auto result = run();
     EXPECT_TRUE(diarizer->wasReleased);
@@ -101,7 +112,9 @@ TEST_F(NamesLater, AFailingWriterStillGetsTheNamesOnTheExtractiveNote) {
 
 TEST_F(NamesLater, ACancelledWriterStopsTheNamingAndWaitsForIt) {
     diarizer->waitForStop = true;
-    pipeline.noteGenerator = [&](auto&&...) -> std::optional<OnDeviceNoteResult> { throw CancellationError(); };
+    pipeline.noteGenerator = [&](auto&&...) -> std::optional<OnDeviceNoteResult> {
+        throw CancellationError();
+    };
     EXPECT_THROW(run(), CancellationError);
     EXPECT_TRUE(diarizer->sawStop);
     EXPECT_TRUE(namedSeen.empty());
@@ -114,15 +127,20 @@ TEST_F(NamesLater, AFailureOfTheNamedCallbackDropsTheBuiltNote) {
         wrote = true;
         return std::optional<OnDeviceNoteResult>(OnDeviceNoteResult{"note", "", 0, std::nullopt});
     };
-    callbacks.onSpeakersNamed = [](const TranscriptDocument&) { throw std::runtime_error("could not save the names"); };
+    callbacks.onSpeakersNamed = [](const TranscriptDocument&) {
+        throw std::runtime_error("could not save the names");
+    };
     EXPECT_THROW(run(), std::runtime_error);
     EXPECT_TRUE(wrote);
 }
 
 TEST_F(NamesLater, ALabellerThatChangesNothingCallsNoNamedCallback) {
     diarizer->release.set_value();
-    for (auto& segment : transcript.segments) segment.speaker = "Ana";
-    pipeline.noteGenerator = [](auto&&...) { return std::optional<OnDeviceNoteResult>(); };
+    for (auto& segment : transcript.segments)
+        segment.speaker = "Ana";
+    pipeline.noteGenerator = [](auto&&...) {
+        return std::optional<OnDeviceNoteResult>();
+    };
     const auto result = run();
     EXPECT_EQ(result.transcript, transcript);
     EXPECT_TRUE(namedSeen.empty());
@@ -137,7 +155,8 @@ TEST_F(NamesLater, WithoutAWriterAttemptTheSpeakersAreNamedFirst) {
     };
     const auto result = run(true, false);
     EXPECT_FALSE(writerCalled);
-    EXPECT_EQ(stages, (std::vector<NoteStageEvent>{NoteStageEvent::namingSpeakers(), NoteStageEvent::writing(9)}));
+    EXPECT_EQ(stages,
+              (std::vector<NoteStageEvent>{NoteStageEvent::namingSpeakers(), NoteStageEvent::writing(9)}));
     EXPECT_EQ(result.transcript.segments[1].speaker, "Speaker 2");
     EXPECT_EQ(namedSeen.size(), 1u);
 }

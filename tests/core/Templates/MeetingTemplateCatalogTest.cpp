@@ -1,4 +1,5 @@
 #include "core/Templates/MeetingTemplateCatalog.h"
+
 #include "core/Templates/PrepSection.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@ TEST(MeetingTemplateCatalog, FindsBuiltInsByTheirExactID) {
     const auto& all = MeetingTemplateCatalog::builtIns();
     ASSERT_EQ(all.size(), 6u);
     std::vector<std::string> ids;
-    for (const auto& t : all) ids.push_back(t.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"general", "one-on-one", "standup", "sales-call", "interview", "user-research"}));
+    for (const auto& t : all)
+        ids.push_back(t.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"general", "one-on-one", "standup", "sales-call", "interview",
+                                             "user-research"}));
     EXPECT_EQ(MeetingTemplateCatalog::templateWithID("standup"), MeetingTemplateCatalog::standup());
     EXPECT_EQ(MeetingTemplateCatalog::templateWithID("General"), std::nullopt);
     EXPECT_EQ(MeetingTemplateCatalog::templateWithID(" standup"), std::nullopt);
@@ -29,7 +32,8 @@ TEST(PrepSection, PromptInstructionsNumberTheQuestions) {
     const auto prep = MeetingPrep::make({{"a", "Goal"}, {"b", "Budget?"}, {"c", "Who decides"}}, {});
     ASSERT_TRUE(prep);
     EXPECT_TRUE(PrepSection::promptInstructions(prep).starts_with(
-        "\n\nThe note owner prepared these questions before the meeting:\n1. Goal\n2. Budget?\n3. Who decides\n\nAdd one last "
+        "\n\nThe note owner prepared these questions before the meeting:\n1. Goal\n2. Budget?\n3. Who "
+        "decides\n\nAdd one last "
         "topic titled \"From your prep\", after every other section."));
 }
 

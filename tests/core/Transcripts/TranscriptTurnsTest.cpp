@@ -12,10 +12,13 @@ TranscriptSegment line(std::int64_t start, const std::string& speaker, const std
 }
 
 TEST(TranscriptTurns, OneSpeakerWithinAMinuteIsOneTurn) {
-    const std::vector<TranscriptSegment> segments = {
-        line(0, "Ana", "We  ship\n on Friday."), line(30'000, "Ana", " \t\r\n"), line(30'000, "Ana", "Budget\tis fine."),
-        line(59'999, "Ana", "QA next."),         line(60'000, "Ana", "New turn."), line(61'000, "Ben", "Agreed.\u00a0"),
-        line(62'000, "Ana", "Good.")};
+    const std::vector<TranscriptSegment> segments = {line(0, "Ana", "We  ship\n on Friday."),
+                                                     line(30'000, "Ana", " \t\r\n"),
+                                                     line(30'000, "Ana", "Budget\tis fine."),
+                                                     line(59'999, "Ana", "QA next."),
+                                                     line(60'000, "Ana", "New turn."),
+                                                     line(61'000, "Ben", "Agreed.\u00a0"),
+                                                     line(62'000, "Ana", "Good.")};
     const auto turns = TranscriptTurns::numberWithMembers(segments);
     ASSERT_EQ(turns.size(), 4u);
     EXPECT_EQ(turns[0].turn, (NumberedSentence{1, 0, "Ana", "We ship on Friday. Budget is fine. QA next."}));
