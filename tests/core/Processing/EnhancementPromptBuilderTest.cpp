@@ -4,6 +4,7 @@
 #include "core/Templates/MeetingTemplateCatalog.h"
 #include "core/Transcription/TranscriptNonSpeech.h"
 #include "core/Transcripts/TranscriptTurns.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,24 @@ TEST(EnhancementPromptBuilder, StablePromptKeepsWhatGrowsInTheHeadAndTheRestInTh
           standupTemplate, turnsHeading + turnLines})
         EXPECT_NE(streaming.find(part), std::string::npos) << part;
     EXPECT_NE(streaming, plain.whole());
+}
+
+} // namespace
+} // namespace lumivane
+
+namespace lumivane {
+namespace {
+
+TEST(EnhancementPromptBuilder, TheMeetingDateIsWrittenInTheUsersTimeZone) {
+    testing::TestEnvironment environment;
+    environment.setVariable("TZ", "Asia/Tokyo");
+    const EnhancementPromptBuilder inTokyo;
+    EXPECT_EQ(inTokyo.timeZone, "Asia/Tokyo");
+    EXPECT_EQ(inTokyo.namesLine, std::nullopt);
+    const auto m = standup();
+    EXPECT_NE(inTokyo.build(m, transcript(m), {}, std::nullopt, std::nullopt, std::nullopt)
+                  .find("\n- Date: March 5, 2026 at 11:30\u202fPM\n"),
+              std::string::npos);
 }
 
 } // namespace
