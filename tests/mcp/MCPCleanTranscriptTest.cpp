@@ -1,5 +1,4 @@
 #include "MCPTestSupport.h"
-
 #include "core/Transcripts/CleanTranscriptDocument.h"
 #include "core/Transcripts/CleanTranscriptLocalPass.h"
 #include "core/Words/WordFixStore.h"
@@ -21,13 +20,14 @@ struct CleanStyleTest : ::testing::Test {
         kept.keepOnDevice = true;
         library.addMeeting(kept);
         reviewFolder = library.addMeeting(review);
-        library.transcript(review, reviewFolder,
-                           {{0, "um so we, uh, met in cooper tino [BLANK_AUDIO]"},
-                            {1500, "see [Budget talk](lumivane://meeting/" + kept.id.uuidString() + ") later"},
-                            {60000, "the the numbers are are fine"}});
+        library.transcript(
+            review, reviewFolder,
+            {{0, "um so we, uh, met in cooper tino [BLANK_AUDIO]"},
+             {1500, "see [Budget talk](lumivane://meeting/" + kept.id.uuidString() + ") later"},
+             {60000, "the the numbers are are fine"}});
         WordFixStore(environment.libraryRoot() / WordFixStore::fileName)
-            .save({WordFix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino", std::nullopt, false, false,
-                           Instant::fromSecondsSince1970(1.7e9))});
+            .save({WordFix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino", std::nullopt,
+                           false, false, Instant::fromSecondsSince1970(1.7e9))});
         library.grant({MCPClientApp::claudeCode});
     }
 
@@ -40,11 +40,13 @@ TEST_F(CleanStyleTest, CleanTextIsMadeOnTheSpotWithFixesAndScrubbedLinks) {
     const std::string link = "[A meeting](lumivane://meeting/" + kept.id.uuidString() + ")";
     MCPSession session;
     EXPECT_EQ(session.ok("get_transcript", arguments("clean")),
-              "[00:00:00] Ana: So we met in Cupertino see " + link + " later.\n\n[00:01:00] Ana: The numbers are fine.");
+              "[00:00:00] Ana: So we met in Cupertino see " + link +
+                  " later.\n\n[00:01:00] Ana: The numbers are fine.");
     EXPECT_EQ(session.ok("get_transcript", arguments("raw")),
               "[00:00:00] Ana: um so we, uh, met in Cupertino\n[00:00:01] Ana: see " + link +
                   " later\n[00:01:00] Ana: the the numbers are are fine");
-    EXPECT_EQ(session.ok("get_transcript", {{"id", review.id.lowercased()}, {"style", "clean"}, {"max_characters", 10}}),
+    EXPECT_EQ(session.ok("get_transcript",
+                         {{"id", review.id.lowercased()}, {"style", "clean"}, {"max_characters", 10}}),
               "[00:00:00]\n\n[Transcript truncated at 10 characters.]");
     // Reading never writes a clean transcript.
     EXPECT_FALSE(std::filesystem::exists(reviewFolder.cleanTranscript()));

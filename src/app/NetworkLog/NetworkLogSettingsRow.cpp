@@ -25,7 +25,8 @@ NetworkLogSettingsRow::NetworkLogSettingsRow(std::shared_ptr<NetworkLogModel> lo
     row->setSpacing(10);
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme("network-wired", style()->standardIcon(QStyle::SP_DriveNetIcon)).pixmap(20, 20));
+    icon->setPixmap(
+        QIcon::fromTheme("network-wired", style()->standardIcon(QStyle::SP_DriveNetIcon)).pixmap(20, 20));
     icon->setFixedSize(28, 28);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -69,14 +70,16 @@ NetworkLogSettingsRow::NetworkLogSettingsRow(std::shared_ptr<NetworkLogModel> lo
 
     previousOnChange_ = log_->onChange;
     log_->onChange = [previous = previousOnChange_, self = QPointer<NetworkLogSettingsRow>(this)] {
-        if (previous) previous();
-        if (self) self->updateDetail();
+        if (previous)
+            previous();
+        if (self)
+            self->updateDetail();
     };
     updateDetail();
 }
 
 NetworkLogSettingsRow::~NetworkLogSettingsRow() {
-    delete sheet_;  // restores the model's observer before this row's own is taken away
+    delete sheet_; // restores the model's observer before this row's own is taken away
     log_->onChange = previousOnChange_;
 }
 
@@ -85,7 +88,9 @@ void NetworkLogSettingsRow::showEvent(QShowEvent* event) {
     log_->refresh();
 }
 
-void NetworkLogSettingsRow::updateDetail() { detail_->setText(QString::fromStdString(log_->rowDetail())); }
+void NetworkLogSettingsRow::updateDetail() {
+    detail_->setText(QString::fromStdString(log_->rowDetail()));
+}
 
 void NetworkLogSettingsRow::showSheet() {
     if (sheet_) {
@@ -95,7 +100,8 @@ void NetworkLogSettingsRow::showSheet() {
     sheet_ = new NetworkLogSheet(log_, window());
     sheet_->setWindowModality(Qt::WindowModal);
     connect(sheet_, &QDialog::finished, this, [this] {
-        if (sheet_) sheet_->deleteLater();
+        if (sheet_)
+            sheet_->deleteLater();
         sheet_ = nullptr;
         // The totals may have changed while the sheet was open.
         log_->refresh();
@@ -103,15 +109,18 @@ void NetworkLogSettingsRow::showSheet() {
     sheet_->open();
 }
 
-NetworkLogYourDataRow::NetworkLogYourDataRow(std::optional<std::filesystem::path> libraryRoot, QWidget* parent)
+NetworkLogYourDataRow::NetworkLogYourDataRow(std::optional<std::filesystem::path> libraryRoot,
+                                             QWidget* parent)
     : NetworkLogYourDataRow(NetworkRecorder::shared(), std::move(libraryRoot),
-                            std::make_shared<SerialExecutor>("network-log-size"), QtMainExecutor::shared(), parent) {}
+                            std::make_shared<SerialExecutor>("network-log-size"), QtMainExecutor::shared(),
+                            parent) {}
 
 NetworkLogYourDataRow::NetworkLogYourDataRow(std::shared_ptr<NetworkRecorder> recorder,
                                              std::optional<std::filesystem::path> libraryRoot,
-                                             std::shared_ptr<Executor> background, MainExecutor& main, QWidget* parent)
-    : QWidget(parent),
-      log_(NetworkLogModel::make(std::move(recorder), std::move(libraryRoot), std::nullopt, std::move(background), main)) {
+                                             std::shared_ptr<Executor> background, MainExecutor& main,
+                                             QWidget* parent)
+    : QWidget(parent), log_(NetworkLogModel::make(std::move(recorder), std::move(libraryRoot), std::nullopt,
+                                                  std::move(background), main)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     row_ = new NetworkLogSettingsRow(log_, this);

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <memory>
 
 class QLabel;
@@ -45,10 +44,13 @@ private:
 class NetworkLogYourDataRow final : public QWidget {
     Q_OBJECT
 public:
-    explicit NetworkLogYourDataRow(std::optional<std::filesystem::path> libraryRoot, QWidget* parent = nullptr);
+    explicit NetworkLogYourDataRow(std::optional<std::filesystem::path> libraryRoot,
+                                   QWidget* parent = nullptr);
     // A row over another recorder and executors, for tests and previews.
-    NetworkLogYourDataRow(std::shared_ptr<NetworkRecorder> recorder, std::optional<std::filesystem::path> libraryRoot,
-                          std::shared_ptr<Executor> background, MainExecutor& main, QWidget* parent = nullptr);
+    NetworkLogYourDataRow(std::shared_ptr<NetworkRecorder> recorder,
+                          std::optional<std::filesystem::path> libraryRoot,
+                          std::shared_ptr<Executor> background, MainExecutor& main,
+                          QWidget* parent = nullptr);
 
     const std::shared_ptr<NetworkLogModel>& log() const { return log_; }
     NetworkLogSettingsRow* row() const { return row_; }

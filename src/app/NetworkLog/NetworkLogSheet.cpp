@@ -1,7 +1,7 @@
 #include "app/NetworkLog/NetworkLogSheet.h"
 
-#include "app/NetworkLog/NetworkLogTableModel.h"
 #include "app/NetworkLog/NetworkLogStyle.h"
+#include "app/NetworkLog/NetworkLogTableModel.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,7 +25,8 @@ class AddressDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const auto host = index.data(Qt::DisplayRole).toString();
         const auto note = index.data(NetworkLogTableModel::noteRole).toString();
         painter->save();
@@ -34,7 +35,8 @@ public:
         const QFontMetrics metrics(option.font);
         QRect line = option.rect.adjusted(4, 0, -4, 0);
         line.setHeight(metrics.height());
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(host, Qt::ElideMiddle, line.width()));
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(host, Qt::ElideMiddle, line.width()));
         if (!note.isEmpty()) {
             const QFont caption = NetworkLogStyle::caption(option.font);
             painter->setFont(caption);
@@ -116,8 +118,9 @@ NetworkLogSheet::NetworkLogSheet(std::shared_ptr<NetworkLogModel> log, QWidget* 
     stack->addWidget(filterRow_);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const auto value = picker_->itemData(index);
-        log_->setFilter(value.isValid() ? std::optional<NetworkFeature>(static_cast<NetworkFeature>(value.toInt()))
-                                        : std::nullopt);
+        log_->setFilter(value.isValid()
+                            ? std::optional<NetworkFeature>(static_cast<NetworkFeature>(value.toInt()))
+                            : std::nullopt);
     });
 
     table_ = new QWidget(this);
@@ -191,22 +194,27 @@ NetworkLogSheet::NetworkLogSheet(std::shared_ptr<NetworkLogModel> log, QWidget* 
 
     chooseExportFile_ = [](QWidget* parent) -> std::optional<std::filesystem::path> {
         const auto name = QDir::home().filePath(QString::fromStdString(NetworkLogCopy::exportName()));
-        const auto chosen =
-            QFileDialog::getSaveFileName(parent, QString::fromStdString(NetworkLogCopy::exportTitle()), name, "CSV (*.csv)");
-        if (chosen.isEmpty()) return std::nullopt;
+        const auto chosen = QFileDialog::getSaveFileName(
+            parent, QString::fromStdString(NetworkLogCopy::exportTitle()), name, "CSV (*.csv)");
+        if (chosen.isEmpty())
+            return std::nullopt;
         return std::filesystem::path(chosen.toStdString());
     };
 
     // The sheet follows the model while it exists, after whoever was told before it.
     previousOnChange_ = log_->onChange;
     log_->onChange = [previous = previousOnChange_, sheet = QPointer<NetworkLogSheet>(this)] {
-        if (previous) previous();
-        if (sheet) sheet->reload();
+        if (previous)
+            previous();
+        if (sheet)
+            sheet->reload();
     };
     reload();
 }
 
-NetworkLogSheet::~NetworkLogSheet() { log_->onChange = previousOnChange_; }
+NetworkLogSheet::~NetworkLogSheet() {
+    log_->onChange = previousOnChange_;
+}
 
 void NetworkLogSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -233,10 +241,12 @@ void NetworkLogSheet::reload() {
 }
 
 void NetworkLogSheet::exportShown() {
-    if (!chooseExportFile_) return;
+    if (!chooseExportFile_)
+        return;
     const auto file = chooseExportFile_(this);
     // A cancelled or failed export leaves the sheet as it was, without a message.
-    if (file) log_->exportCSV(*file);
+    if (file)
+        log_->exportCSV(*file);
 }
 
 } // namespace lumivane

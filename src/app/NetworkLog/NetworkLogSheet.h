@@ -3,7 +3,6 @@
 #include "core/NetworkLog/NetworkLogSheetModel.h"
 
 #include <QDialog>
-
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -19,19 +19,35 @@ QColor faded(const QPalette& palette, qreal alpha) {
 
 } // namespace
 
-QFont title(const QFont& base) { return sized(base, 18, QFont::DemiBold); }
-QFont label(const QFont& base) { return sized(base, 12, QFont::Normal); }
-QFont bodyEmphasis(const QFont& base) { return sized(base, 13, QFont::DemiBold); }
+QFont title(const QFont& base) {
+    return sized(base, 18, QFont::DemiBold);
+}
+QFont label(const QFont& base) {
+    return sized(base, 12, QFont::Normal);
+}
+QFont bodyEmphasis(const QFont& base) {
+    return sized(base, 13, QFont::DemiBold);
+}
 QFont overline(const QFont& base) {
     QFont font = sized(base, 10, QFont::DemiBold);
     font.setCapitalization(QFont::AllUppercase);
     return font;
 }
-QFont caption(const QFont& base) { return sized(base, 10.5, QFont::Normal); }
+QFont caption(const QFont& base) {
+    return sized(base, 10.5, QFont::Normal);
+}
 
-QColor ink(const QPalette& palette) { return palette.color(QPalette::WindowText); }
-QColor secondaryInk(const QPalette& palette) { return faded(palette, 0.72); }
-QColor tertiaryInk(const QPalette& palette) { return faded(palette, 0.52); }
-QColor paper(const QPalette& palette) { return palette.color(QPalette::Window); }
+QColor ink(const QPalette& palette) {
+    return palette.color(QPalette::WindowText);
+}
+QColor secondaryInk(const QPalette& palette) {
+    return faded(palette, 0.72);
+}
+QColor tertiaryInk(const QPalette& palette) {
+    return faded(palette, 0.52);
+}
+QColor paper(const QPalette& palette) {
+    return palette.color(QPalette::Window);
+}
 
 } // namespace lumivane::NetworkLogStyle

@@ -3,7 +3,6 @@
 #include "core/NetworkLog/NetworkLogSheetModel.h"
 
 #include <QAbstractTableModel>
-
 #include <memory>
 #include <vector>
 

@@ -13,8 +13,10 @@ QtMainExecutor& QtMainExecutor::shared() {
 
 void QtMainExecutor::post(Work work) {
     auto* application = QCoreApplication::instance();
-    if (application == nullptr) return;  // the application is gone: nothing is left to update
-    QMetaObject::invokeMethod(application, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+    if (application == nullptr)
+        return; // the application is gone: nothing is left to update
+    QMetaObject::invokeMethod(
+        application, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
 }
 
 bool QtMainExecutor::isCurrent() const {

@@ -2,13 +2,12 @@
 
 #include "core/Localization/Localization.h"
 
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-
 #include <clocale>
 #include <map>
 #include <mutex>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 
 namespace lumivane {
 
@@ -25,11 +24,14 @@ icu::Locale currentLocale() {
 
 std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return nullptr;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status))
+        return nullptr;
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("MMMdjmm"), status);
     auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-    if (U_FAILURE(status)) return nullptr;
+    if (U_FAILURE(status))
+        return nullptr;
     return format;
 }
 
@@ -46,7 +48,8 @@ const std::string& once(const char* english) {
     static std::map<const char*, std::string> texts;
     std::lock_guard guard(lock);
     auto found = texts.find(english);
-    if (found == texts.end()) found = texts.emplace(english, L(english)).first;
+    if (found == texts.end())
+        found = texts.emplace(english, L(english)).first;
     return found->second;
 }
 
@@ -64,7 +67,8 @@ const std::vector<NetworkLogColumn>& NetworkLogSheetModel::columns() {
 
 std::vector<NetworkLogFilterChoice> NetworkLogSheetModel::filterChoices() {
     std::vector<NetworkLogFilterChoice> choices{{std::nullopt, allFeatures()}};
-    for (auto feature : network_feature::allCases()) choices.push_back({feature, network_feature::title(feature)});
+    for (auto feature : network_feature::allCases())
+        choices.push_back({feature, network_feature::title(feature)});
     return choices;
 }
 
@@ -95,7 +99,9 @@ NetworkLogRow NetworkLogSheetModel::row(const NetworkEntry& entry) {
             bytesText(entry.received)};
 }
 
-const std::string& NetworkLogSheetModel::allFeatures() { return once("All features"); }
+const std::string& NetworkLogSheetModel::allFeatures() {
+    return once("All features");
+}
 const std::string& NetworkLogSheetModel::doneTitle() {
     // Looked up under a key of its own: "Done" as a button differs from the finished state of a to-do.
     static const std::string text = [] {
@@ -104,36 +110,52 @@ const std::string& NetworkLogSheetModel::doneTitle() {
     }();
     return text;
 }
-const std::string& NetworkLogSheetModel::exportAccessibilityLabel() { return once("Export the network log as a CSV file"); }
+const std::string& NetworkLogSheetModel::exportAccessibilityLabel() {
+    return once("Export the network log as a CSV file");
+}
 
 std::string NetworkLogSheetModel::counter() const {
     return NetworkLogCopy::counter(log_->recordedBytes(), NetworkTotals(log_->entries()));
 }
 
-bool NetworkLogSheetModel::showsFilterRow() const { return !log_->entries().empty(); }
+bool NetworkLogSheetModel::showsFilterRow() const {
+    return !log_->entries().empty();
+}
 
-std::string NetworkLogSheetModel::totals() const { return NetworkLogCopy::totalsLine(NetworkTotals(log_->visible())); }
+std::string NetworkLogSheetModel::totals() const {
+    return NetworkLogCopy::totalsLine(NetworkTotals(log_->visible()));
+}
 
 std::vector<NetworkLogRow> NetworkLogSheetModel::rows() const {
     std::vector<NetworkLogRow> out;
-    for (const auto& entry : log_->visible()) out.push_back(row(entry));
+    for (const auto& entry : log_->visible())
+        out.push_back(row(entry));
     return out;
 }
 
-bool NetworkLogSheetModel::showsTable() const { return !log_->visible().empty(); }
+bool NetworkLogSheetModel::showsTable() const {
+    return !log_->visible().empty();
+}
 
 std::string NetworkLogSheetModel::emptyTitle() const {
     return log_->filter() ? NetworkLogCopy::emptyFiltered() : NetworkLogCopy::emptyTitle();
 }
 
 std::optional<std::string> NetworkLogSheetModel::emptyDetail() const {
-    if (log_->filter()) return std::nullopt;
+    if (log_->filter())
+        return std::nullopt;
     return NetworkLogCopy::emptyDetail();
 }
 
-bool NetworkLogSheetModel::canExport() const { return !log_->visible().empty(); }
+bool NetworkLogSheetModel::canExport() const {
+    return !log_->visible().empty();
+}
 
-const std::string& NetworkLogSettingsRowCopy::showTitle() { return once("Show\u2026"); }
-const std::string& NetworkLogSettingsRowCopy::showAccessibilityLabel() { return once("Show the network log"); }
+const std::string& NetworkLogSettingsRowCopy::showTitle() {
+    return once("Show\u2026");
+}
+const std::string& NetworkLogSettingsRowCopy::showAccessibilityLabel() {
+    return once("Show the network log");
+}
 
 } // namespace lumivane

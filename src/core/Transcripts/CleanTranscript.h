@@ -18,7 +18,8 @@ struct CleanTranscript {
     enum class Style { clean, raw };
 
     // The stored clean transcript when it is fresh for the stored raw transcript.
-    static std::optional<CleanTranscriptDocument> freshDocument(const MeetingArtifacts& artifacts, const ArtifactStore& store);
+    static std::optional<CleanTranscriptDocument> freshDocument(const MeetingArtifacts& artifacts,
+                                                                const ArtifactStore& store);
     // The fresh clean transcript as plain text, fixes and edits laid over it.
     static std::optional<std::string> text(const MeetingArtifacts& artifacts, const ArtifactStore& store,
                                            const WordFixLayer& layer);
@@ -27,12 +28,11 @@ struct CleanTranscript {
                                               const WordFixLayer& layer);
     // The transcript in the chosen style; the clean style makes a local clean transcript in memory
     // when the stored one is missing or stale, and saves nothing.
-    static std::optional<std::string> text(Style style, const MeetingArtifacts& artifacts, const ArtifactStore& store,
-                                           const WordFixLayer& layer);
+    static std::optional<std::string> text(Style style, const MeetingArtifacts& artifacts,
+                                           const ArtifactStore& store, const WordFixLayer& layer);
 };
 
 std::string_view rawValue(CleanTranscript::Style style);
-template <>
-std::optional<CleanTranscript::Style> fromRaw<CleanTranscript::Style>(std::string_view raw);
+template <> std::optional<CleanTranscript::Style> fromRaw<CleanTranscript::Style>(std::string_view raw);
 
 } // namespace lumivane

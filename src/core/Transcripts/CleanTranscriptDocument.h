@@ -52,7 +52,8 @@ struct CleanTranscriptDocument {
     std::vector<CleanParagraph> paragraphs;
 
     CleanTranscriptDocument() = default;
-    CleanTranscriptDocument(Uuid meetingID, std::string rawHash, Pass pass, std::vector<CleanParagraph> paragraphs);
+    CleanTranscriptDocument(Uuid meetingID, std::string rawHash, Pass pass,
+                            std::vector<CleanParagraph> paragraphs);
 
     // SHA-256 over each segment's start, end, speaker and text (U+001F between, U+001E after), as
     // 64 lower-case hex digits. The channel is not part of it.
@@ -67,7 +68,8 @@ struct CleanTranscriptDocument {
     // "[HH:MM:SS] Speaker: text" per paragraph with text, blank line between.
     std::string plainText() const;
     // Indexes of paragraphs one of whose raw segments has a hand line edit.
-    std::set<std::size_t> editedParagraphs(const WordFixLayer& layer, const std::vector<TranscriptSegment>& raw) const;
+    std::set<std::size_t> editedParagraphs(const WordFixLayer& layer,
+                                           const std::vector<TranscriptSegment>& raw) const;
     // The document with word fixes, and (when the raw segments are given) hand line edits, laid over it.
     CleanTranscriptDocument fixed(const WordFixLayer& layer, const std::vector<TranscriptSegment>* raw) const;
 
@@ -79,7 +81,8 @@ template <>
 std::optional<CleanTranscriptDocument::Pass> fromRaw<CleanTranscriptDocument::Pass>(std::string_view raw);
 
 // The stored clean transcript of a meeting: none when the file is missing, refused or undecodable.
-std::optional<CleanTranscriptDocument> loadCleanTranscript(const ArtifactStore& store, const MeetingArtifacts& artifacts);
+std::optional<CleanTranscriptDocument> loadCleanTranscript(const ArtifactStore& store,
+                                                           const MeetingArtifacts& artifacts);
 // Writes the document through the store's text writer (atomic, owner-only, under the library lock).
 void saveCleanTranscript(const ArtifactStore& store, const CleanTranscriptDocument& document,
                          const MeetingArtifacts& artifacts);

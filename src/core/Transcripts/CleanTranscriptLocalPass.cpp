@@ -6,16 +6,18 @@
 
 namespace lumivane {
 
-CleanTranscriptLocalPass::Decision CleanTranscriptLocalPass::decision(const std::optional<CleanTranscriptDocument>& existing,
-                                                                      const TranscriptDocument& transcript) {
+CleanTranscriptLocalPass::Decision
+CleanTranscriptLocalPass::decision(const std::optional<CleanTranscriptDocument>& existing,
+                                   const TranscriptDocument& transcript) {
     return existing && existing->isFresh(transcript) ? Decision::useExisting : Decision::makeLocal;
 }
 
-std::optional<CleanTranscriptLocalPass::Outcome> CleanTranscriptLocalPass::ensure(const MeetingArtifacts& artifacts,
-                                                                                  const ArtifactStore& store,
-                                                                                  bool mayMake) {
+std::optional<CleanTranscriptLocalPass::Outcome>
+CleanTranscriptLocalPass::ensure(const MeetingArtifacts& artifacts, const ArtifactStore& store,
+                                 bool mayMake) {
     struct stat info {};
-    if (::lstat(artifacts.transcript().c_str(), &info) != 0) return std::nullopt;
+    if (::lstat(artifacts.transcript().c_str(), &info) != 0)
+        return std::nullopt;
     TranscriptDocument transcript;
     try {
         transcript = store.loadTranscript(artifacts);
@@ -23,12 +25,15 @@ std::optional<CleanTranscriptLocalPass::Outcome> CleanTranscriptLocalPass::ensur
         return std::nullopt;
     }
     auto existing = loadCleanTranscript(store, artifacts);
-    if (decision(existing, transcript) == Decision::useExisting) return Outcome{std::move(*existing), 0, false};
-    if (!mayMake) return std::nullopt;
+    if (decision(existing, transcript) == Decision::useExisting)
+        return Outcome{std::move(*existing), 0, false};
+    if (!mayMake)
+        return std::nullopt;
     auto cleaned = TranscriptCleaner::clean(transcript.segments);
-    Outcome outcome{CleanTranscriptDocument(transcript.meetingID, CleanTranscriptDocument::rawHashOf(transcript.segments),
-                                            CleanTranscriptDocument::Pass::local, std::move(cleaned.paragraphs)),
-                    cleaned.fellBack, false};
+    Outcome outcome{
+        CleanTranscriptDocument(transcript.meetingID, CleanTranscriptDocument::rawHashOf(transcript.segments),
+                                CleanTranscriptDocument::Pass::local, std::move(cleaned.paragraphs)),
+        cleaned.fellBack, false};
     try {
         saveCleanTranscript(store, outcome.document, artifacts);
         outcome.wrote = true;

@@ -20,10 +20,12 @@ struct CleanTranscriptLocalPass {
         bool operator==(const Outcome&) const = default;
     };
 
-    static Decision decision(const std::optional<CleanTranscriptDocument>& existing, const TranscriptDocument& transcript);
+    static Decision decision(const std::optional<CleanTranscriptDocument>& existing,
+                             const TranscriptDocument& transcript);
     // None when there is no readable transcript.json, or when a new document is needed but may not be
     // made. Never throws; a failed write is reported through `wrote`.
-    static std::optional<Outcome> ensure(const MeetingArtifacts& artifacts, const ArtifactStore& store, bool mayMake);
+    static std::optional<Outcome> ensure(const MeetingArtifacts& artifacts, const ArtifactStore& store,
+                                         bool mayMake);
 };
 
 } // namespace lumivane

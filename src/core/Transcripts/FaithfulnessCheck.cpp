@@ -14,13 +14,15 @@ namespace {
 std::vector<std::string> canonical(const std::vector<std::string>& tokens) {
     std::vector<std::string> out;
     out.reserve(tokens.size());
-    for (const auto& token : tokens) out.push_back(nfcNormalized(token));
+    for (const auto& token : tokens)
+        out.push_back(nfcNormalized(token));
     return out;
 }
 
 bool holdsNumber(std::string_view token) {
     for (char32_t scalar : text::toUtf32(token))
-        if (text::isNumber(scalar)) return true;
+        if (text::isNumber(scalar))
+            return true;
     return false;
 }
 
@@ -30,22 +32,28 @@ FaithfulnessCheck::Verdict FaithfulnessCheck::compare(const std::vector<std::str
                                                       const std::vector<std::string>& actualTokens) {
     const auto expected = canonical(expectedTokens);
     const auto actual = canonical(actualTokens);
-    if (expected == actual) return {};
+    if (expected == actual)
+        return {};
     auto sortedExpected = expected;
     auto sortedActual = actual;
     std::sort(sortedExpected.begin(), sortedExpected.end());
     std::sort(sortedActual.begin(), sortedActual.end());
-    if (sortedExpected == sortedActual) return {Verdict::Kind::reordered, {}, {}};
+    if (sortedExpected == sortedActual)
+        return {Verdict::Kind::reordered, {}, {}};
 
     std::map<std::string, long long> tally;
-    for (const auto& token : expected) ++tally[token];
-    for (const auto& token : actual) --tally[token];
+    for (const auto& token : expected)
+        ++tally[token];
+    for (const auto& token : actual)
+        --tally[token];
     std::vector<std::size_t> lost;
     std::vector<std::size_t> gained;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        if (tally[expected[i]] > 0) lost.push_back(i);
+        if (tally[expected[i]] > 0)
+            lost.push_back(i);
     for (std::size_t i = 0; i < actual.size(); ++i)
-        if (tally[actual[i]] < 0) gained.push_back(i);
+        if (tally[actual[i]] < 0)
+            gained.push_back(i);
 
     const std::string* lostNumber = nullptr;
     const std::string* gainedNumber = nullptr;
@@ -62,8 +70,10 @@ FaithfulnessCheck::Verdict FaithfulnessCheck::compare(const std::vector<std::str
     if (lostNumber || gainedNumber)
         return {Verdict::Kind::changedNumber, lostNumber ? *lostNumber : std::string(),
                 gainedNumber ? *gainedNumber : std::string()};
-    if (!lost.empty()) return {Verdict::Kind::droppedWord, expectedTokens[lost.front()], {}};
-    if (!gained.empty()) return {Verdict::Kind::addedWord, actualTokens[gained.front()], {}};
+    if (!lost.empty())
+        return {Verdict::Kind::droppedWord, expectedTokens[lost.front()], {}};
+    if (!gained.empty())
+        return {Verdict::Kind::addedWord, actualTokens[gained.front()], {}};
     return {Verdict::Kind::reordered, {}, {}};
 }
 

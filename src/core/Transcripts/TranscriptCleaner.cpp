@@ -7,12 +7,11 @@
 #include "core/text/Graphemes.h"
 #include "core/text/UnicodeText.h"
 
+#include <algorithm>
+#include <set>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-
-#include <algorithm>
-#include <set>
 
 namespace lumivane {
 
@@ -23,11 +22,13 @@ bool isSentenceEndCharacter(std::string_view character) {
 }
 
 bool hasProperty(std::string_view character, UProperty property) {
-    return !character.empty() && u_hasBinaryProperty(static_cast<UChar32>(text::firstScalar(character)), property);
+    return !character.empty() &&
+           u_hasBinaryProperty(static_cast<UChar32>(text::firstScalar(character)), property);
 }
 
 std::string uppercased(std::string_view character) {
-    auto converted = icu::UnicodeString::fromUTF8(icu::StringPiece(character.data(), static_cast<int32_t>(character.size())));
+    auto converted = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(character.data(), static_cast<int32_t>(character.size())));
     converted.toUpper(icu::Locale::getRoot());
     std::string out;
     converted.toUTF8String(out);
@@ -35,9 +36,12 @@ std::string uppercased(std::string_view character) {
 }
 
 bool isAbbreviation(const WordItem& item) {
-    static const std::set<std::string> abbreviations{"mr", "mrs", "ms", "dr", "st", "vs", "etc", "inc", "ltd", "jr", "sr"};
-    if (item.trailing != ".") return false;
-    if (item.core.find('.') != std::string::npos && text::containsLetter(item.core)) return true;
+    static const std::set<std::string> abbreviations{"mr",  "mrs", "ms",  "dr", "st", "vs",
+                                                     "etc", "inc", "ltd", "jr", "sr"};
+    if (item.trailing != ".")
+        return false;
+    if (item.core.find('.') != std::string::npos && text::containsLetter(item.core))
+        return true;
     return abbreviations.contains(TranscriptWordRules::norm(item.core));
 }
 
@@ -64,10 +68,12 @@ void capitalize(std::vector<WordItem>& items) {
 
 void finish(std::vector<WordItem>& items) {
     auto& last = items.back();
-    if (TranscriptWordRules::hasSentenceEnd(last.trailing)) return;
+    if (TranscriptWordRules::hasSentenceEnd(last.trailing))
+        return;
     std::string trailing = ".";
     for (const auto& character : text::graphemes(last.trailing))
-        if (character == ")" || character == "]" || character == "}" || character == "\"" || character == "\u201D")
+        if (character == ")" || character == "]" || character == "}" || character == "\"" ||
+            character == "\u201D")
             trailing += character;
     last.trailing = std::move(trailing);
 }
@@ -78,15 +84,17 @@ bool TranscriptCleaner::endsSentence(std::string_view input) {
     const auto characters = text::graphemes(input);
     for (auto it = characters.rbegin(); it != characters.rend(); ++it) {
         const auto& character = *it;
-        if (text::isWhiteSpaceProperty(text::firstScalar(character)) || character == "\"" || character == "'" ||
-            character == "\u201D" || character == "\u2019" || character == ")" || character == "]")
+        if (text::isWhiteSpaceProperty(text::firstScalar(character)) || character == "\"" ||
+            character == "'" || character == "\u201D" || character == "\u2019" || character == ")" ||
+            character == "]")
             continue;
         return isSentenceEndCharacter(character);
     }
     return false;
 }
 
-std::vector<TranscriptCleaner::RawParagraph> TranscriptCleaner::rawParagraphs(const std::vector<TranscriptSegment>& segments) {
+std::vector<TranscriptCleaner::RawParagraph>
+TranscriptCleaner::rawParagraphs(const std::vector<TranscriptSegment>& segments) {
     std::vector<RawParagraph> result;
     bool open = false;
     RawParagraph current;
@@ -94,7 +102,8 @@ std::vector<TranscriptCleaner::RawParagraph> TranscriptCleaner::rawParagraphs(co
     std::string joinedText;
     std::int64_t latest = 0;
     const auto close = [&] {
-        if (!open) return;
+        if (!open)
+            return;
         current.rawText = joinedText;
         result.push_back(std::move(current));
         current = {};
@@ -105,14 +114,16 @@ std::vector<TranscriptCleaner::RawParagraph> TranscriptCleaner::rawParagraphs(co
     for (std::size_t index = 0; index < segments.size(); ++index) {
         const auto& segment = segments[index];
         auto spoken = trimmedWhitespaceAndNewlines(TranscriptNonSpeech::strip(segment.text));
-        if (spoken.empty()) continue;
+        if (spoken.empty())
+            continue;
         if (open) {
             const bool otherVoice = segment.speaker != current.speaker || segment.channel != current.channel;
             const bool pause = segment.startMilliseconds - latest >= paragraphPauseMilliseconds;
             // Checked in this order so a paragraph without sentence ends never pays for counting.
             const bool full = !otherVoice && !pause && endsSentence(pieces.back()) &&
                               graphemeCount(joinedText + " " + spoken) > paragraphCharacterSoftLimit;
-            if (otherVoice || pause || full) close();
+            if (otherVoice || pause || full)
+                close();
         }
         if (!open) {
             open = true;
@@ -122,7 +133,8 @@ std::vector<TranscriptCleaner::RawParagraph> TranscriptCleaner::rawParagraphs(co
             latest = std::max(segment.startMilliseconds, segment.endMilliseconds);
         }
         current.segmentIndices.push_back(static_cast<std::int64_t>(index));
-        if (!joinedText.empty()) joinedText += ' ';
+        if (!joinedText.empty())
+            joinedText += ' ';
         joinedText += spoken;
         pieces.push_back(std::move(spoken));
         latest = std::max({latest, segment.startMilliseconds, segment.endMilliseconds});
@@ -133,7 +145,8 @@ std::vector<TranscriptCleaner::RawParagraph> TranscriptCleaner::rawParagraphs(co
 
 std::string TranscriptCleaner::cleanedText(std::string_view input) {
     auto items = TranscriptWordRules::cleanedItems(input);
-    if (items.empty()) return {};
+    if (items.empty())
+        return {};
     capitalize(items);
     finish(items);
     return TranscriptWordRules::text(items);
@@ -147,7 +160,8 @@ TranscriptCleaner::Result TranscriptCleaner::clean(const std::vector<TranscriptS
             text = raw.rawText;
             ++result.fellBack;
         }
-        if (text.empty()) continue;
+        if (text.empty())
+            continue;
         result.paragraphs.emplace_back(std::move(raw.speaker), raw.startMilliseconds, std::move(text),
                                        std::move(raw.segmentIndices));
     }

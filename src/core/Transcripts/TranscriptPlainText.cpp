@@ -17,8 +17,10 @@ std::string TranscriptPlainText::format(const std::vector<TranscriptSegment>& se
     std::string result;
     bool first = true;
     for (const auto& segment : segments) {
-        if (segment.text.empty()) continue;
-        if (!first) result += '\n';
+        if (segment.text.empty())
+            continue;
+        if (!first)
+            result += '\n';
         first = false;
         result += line(segment);
     }

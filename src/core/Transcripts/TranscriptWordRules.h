@@ -40,7 +40,8 @@ struct TranscriptWordRules {
 
     // Removes items [lower, upper) and keeps the punctuation that matters on the neighbours. An empty
     // or out-of-range range changes nothing.
-    static void remove(std::ptrdiff_t lower, std::ptrdiff_t upper, std::vector<WordItem>& items, bool isFiller);
+    static void remove(std::ptrdiff_t lower, std::ptrdiff_t upper, std::vector<WordItem>& items,
+                       bool isFiller);
 
     // 2 when the items from `index` on start with an abandoned "subject helper" that is said again.
     static std::optional<std::size_t> falseStartLength(std::size_t index, const std::vector<WordItem>& items);

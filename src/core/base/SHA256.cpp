@@ -1,7 +1,6 @@
 #include "core/base/SHA256.h"
 
 #include <openssl/evp.h>
-
 #include <stdexcept>
 
 namespace lumivane {

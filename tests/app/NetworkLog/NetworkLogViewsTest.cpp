@@ -16,20 +16,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-
 #include <gtest/gtest.h>
 
 namespace lumivane::testing {
 namespace {
 
-template <typename T>
-T* child(QWidget& parent, const char* name) {
+template <typename T> T* child(QWidget& parent, const char* name) {
     auto* found = parent.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
 }
 
-QString text(const QModelIndex& index) { return index.data(Qt::DisplayRole).toString(); }
+QString text(const QModelIndex& index) {
+    return index.data(Qt::DisplayRole).toString();
+}
 
 void pressReturn(QWidget& widget) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -73,7 +73,8 @@ TEST_F(NetworkLogViewsTest, SheetListsRequestsNewestFirstAndFiltersByFeature) {
     EXPECT_EQ(text(table.index(2, 4)), "2.0 KB");
     EXPECT_EQ(child<QLabel>(sheet, "networkLog.counter")->text(), "Uploaded: at least 300 bytes.");
     // The request to this computer is listed but not counted.
-    EXPECT_EQ(child<QLabel>(sheet, "networkLog.totals")->text(), "2 requests. Sent 300 bytes. Received 3.2 KB.");
+    EXPECT_EQ(child<QLabel>(sheet, "networkLog.totals")->text(),
+              "2 requests. Sent 300 bytes. Received 3.2 KB.");
     EXPECT_TRUE(child<QTableView>(sheet, "networkLog.list")->isVisible());
     EXPECT_LE(child<QTableView>(sheet, "networkLog.list")->height(), 360);
     EXPECT_EQ(sheet.width(), 640);
@@ -97,7 +98,8 @@ TEST_F(NetworkLogViewsTest, SheetListsRequestsNewestFirstAndFiltersByFeature) {
     EXPECT_EQ(child<QLabel>(sheet, "networkLog.emptyTitle")->text(), "No requests for this feature.");
     EXPECT_FALSE(child<QLabel>(sheet, "networkLog.emptyDetail")->isVisible());
     EXPECT_FALSE(child<QPushButton>(sheet, "networkLog.export")->isEnabled());
-    EXPECT_EQ(child<QLabel>(sheet, "networkLog.totals")->text(), "0 requests. Sent 0 bytes. Received 0 bytes.");
+    EXPECT_EQ(child<QLabel>(sheet, "networkLog.totals")->text(),
+              "0 requests. Sent 0 bytes. Received 0 bytes.");
 
     // The chosen feature lives in the model: a new sheet opens on it.
     NetworkLogSheet again(log);
@@ -110,7 +112,8 @@ TEST_F(NetworkLogViewsTest, EmptyLogShowsNothingYetAndReturnPressesDone) {
     EXPECT_FALSE(child<QComboBox>(sheet, "networkLog.filter")->isVisible());
     EXPECT_EQ(child<QLabel>(sheet, "networkLog.counter")->text(), "Uploaded: nothing.");
     EXPECT_EQ(child<QLabel>(sheet, "networkLog.emptyTitle")->text(), "Nothing yet.");
-    EXPECT_EQ(child<QLabel>(sheet, "networkLog.emptyDetail")->text(), "When Lumivane makes a request, it shows up here.");
+    EXPECT_EQ(child<QLabel>(sheet, "networkLog.emptyDetail")->text(),
+              "When Lumivane makes a request, it shows up here.");
     EXPECT_TRUE(child<QLabel>(sheet, "networkLog.emptyDetail")->isVisible());
     EXPECT_FALSE(child<QPushButton>(sheet, "networkLog.export")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(sheet, "networkLog.done")->isDefault());
@@ -184,13 +187,15 @@ TEST_F(NetworkLogViewsTest, SettingsRowMeasuresTheLibraryOnTheQtMainThread) {
     auto* detail = child<QLabel>(row, "networkLog.rowDetail");
     QElapsedTimer timer;
     timer.start();
-    while (!row.log()->recordedBytes() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!row.log()->recordedBytes() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(row.log()->recordedBytes());
     EXPECT_EQ(detail->text(), "Recorded on this computer: 1.5 KB. Uploaded: nothing.");
 }
 
 TEST_F(NetworkLogViewsTest, ReceiptShowsItsLinesInOrderAsOneElement) {
-    NetworkReceipt receipt{NetworkReceipt::Kind::sent, {"First line.", "Second line: 2.5 KB sent to api.example"}};
+    NetworkReceipt receipt{NetworkReceipt::Kind::sent,
+                           {"First line.", "Second line: 2.5 KB sent to api.example"}};
     NetworkReceiptView view(receipt);
     view.show();
     EXPECT_EQ(view.objectName(), "note.networkReceipt");

@@ -46,9 +46,12 @@ TEST_F(NetworkLogSheetModelTest, AFeatureWithoutEntriesKeepsTheFilterRow) {
 }
 
 TEST_F(NetworkLogSheetModelTest, RowsCarryTheirCellsNewestFirst) {
-    recorder->begin(NetworkFeature::updates, "updates.example", std::nullopt).finish(2048, NetworkEntry::Outcome::answered);
-    recorder->begin(NetworkFeature::aiKey, "127.0.0.1", 10).finish(std::nullopt, NetworkEntry::Outcome::failed);
-    recorder->begin(NetworkFeature::sync, "sync.example", 0).finish(std::nullopt, NetworkEntry::Outcome::notSent);
+    recorder->begin(NetworkFeature::updates, "updates.example", std::nullopt)
+        .finish(2048, NetworkEntry::Outcome::answered);
+    recorder->begin(NetworkFeature::aiKey, "127.0.0.1", 10)
+        .finish(std::nullopt, NetworkEntry::Outcome::failed);
+    recorder->begin(NetworkFeature::sync, "sync.example", 0)
+        .finish(std::nullopt, NetworkEntry::Outcome::notSent);
     const auto log = model();
     const NetworkLogSheetModel sheet(log);
     const auto rows = sheet.rows();

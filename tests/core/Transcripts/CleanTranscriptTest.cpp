@@ -1,12 +1,12 @@
 #include "core/Transcripts/CleanTranscript.h"
+
 #include "core/Transcripts/CleanTranscriptLocalPass.h"
 #include "core/Transcripts/TranscriptCleaner.h"
 #include "core/Words/WordFixLayer.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace lumivane {
 namespace {
@@ -22,12 +22,15 @@ TranscriptSegment line(std::int64_t start, std::string text, std::string speaker
 const Uuid meetingID = *Uuid::parse("6F9619FF-8B86-4011-B42D-00CF4FC964FF");
 
 TEST(CleanTranscriptDocumentTest, DigestCoversTimesSpeakerAndTextOnly) {
-    EXPECT_EQ(CleanTranscriptDocument::rawHashOf({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(CleanTranscriptDocument::rawHashOf({}),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     TranscriptSegment hello{0, 1500, AudioChannel::microphone, "Me", "Hello"};
-    EXPECT_EQ(CleanTranscriptDocument::rawHashOf({hello}), "9ead0ba02576e58fe1a2c13065519885536745a039d0c8c39f3989f257aa28e7");
+    EXPECT_EQ(CleanTranscriptDocument::rawHashOf({hello}),
+              "9ead0ba02576e58fe1a2c13065519885536745a039d0c8c39f3989f257aa28e7");
     auto otherChannel = hello;
     otherChannel.channel = AudioChannel::system;
-    EXPECT_EQ(CleanTranscriptDocument::rawHashOf({otherChannel}), CleanTranscriptDocument::rawHashOf({hello}));
+    EXPECT_EQ(CleanTranscriptDocument::rawHashOf({otherChannel}),
+              CleanTranscriptDocument::rawHashOf({hello}));
     auto separators = hello;
     separators.text = "Hel\x1Flo\x1E";
     EXPECT_EQ(CleanTranscriptDocument::rawHashOf({separators}), CleanTranscriptDocument::rawHashOf({hello}));
@@ -36,7 +39,8 @@ TEST(CleanTranscriptDocumentTest, DigestCoversTimesSpeakerAndTextOnly) {
     EXPECT_NE(CleanTranscriptDocument::rawHashOf({later}), CleanTranscriptDocument::rawHashOf({hello}));
 
     const TranscriptDocument empty(meetingID, {});
-    EXPECT_TRUE(CleanTranscriptDocument(meetingID, CleanTranscriptDocument::rawHashOf({}), CleanTranscriptDocument::Pass::local, {})
+    EXPECT_TRUE(CleanTranscriptDocument(meetingID, CleanTranscriptDocument::rawHashOf({}),
+                                        CleanTranscriptDocument::Pass::local, {})
                     .isFresh(empty));
     EXPECT_FALSE(CleanTranscriptDocument(Uuid::random(), CleanTranscriptDocument::rawHashOf({}),
                                          CleanTranscriptDocument::Pass::local, {})
@@ -44,7 +48,8 @@ TEST(CleanTranscriptDocumentTest, DigestCoversTimesSpeakerAndTextOnly) {
 }
 
 TEST(CleanTranscriptDocumentTest, FileRoundTripsAndReadsLeniently) {
-    const CleanTranscriptDocument document(meetingID, std::string(64, 'a'), CleanTranscriptDocument::Pass::polished,
+    const CleanTranscriptDocument document(meetingID, std::string(64, 'a'),
+                                           CleanTranscriptDocument::Pass::polished,
                                            {CleanParagraph("Ana", 1500, "Hello a/b.", {0, 2}, true)});
     EXPECT_EQ(document.encoded(), "{\n"
                                   "  \"meetingID\" : \"6F9619FF-8B86-4011-B42D-00CF4FC964FF\",\n"
@@ -68,7 +73,8 @@ TEST(CleanTranscriptDocumentTest, FileRoundTripsAndReadsLeniently) {
                                       "}");
     EXPECT_EQ(CleanTranscriptDocument::decode(document.encoded()), document);
 
-    const std::string base = R"("meetingID":"6f9619ff-8b86-4011-b42d-00cf4fc964ff","rawHash":"x","paragraphs":[{"speaker":"A","startMilliseconds":5,"text":"t","segments":[1],"polished":false}])";
+    const std::string base =
+        R"("meetingID":"6f9619ff-8b86-4011-b42d-00cf4fc964ff","rawHash":"x","paragraphs":[{"speaker":"A","startMilliseconds":5,"text":"t","segments":[1],"polished":false}])";
     auto lenient = CleanTranscriptDocument::decode("{" + base + R"(,"version":1,"extra":[1]})");
     ASSERT_TRUE(lenient);
     EXPECT_EQ(lenient->pass, CleanTranscriptDocument::Pass::local);
@@ -78,7 +84,8 @@ TEST(CleanTranscriptDocumentTest, FileRoundTripsAndReadsLeniently) {
               CleanTranscriptDocument::Pass::local);
     EXPECT_FALSE(CleanTranscriptDocument::decode("{" + base + R"(,"version":2})"));
     EXPECT_FALSE(CleanTranscriptDocument::decode("{" + base + "}"));
-    EXPECT_FALSE(CleanTranscriptDocument::decode(R"({"version":1,"meetingID":"6f9619ff-8b86-4011-b42d-00cf4fc964ff","paragraphs":[]})"));
+    EXPECT_FALSE(CleanTranscriptDocument::decode(
+        R"({"version":1,"meetingID":"6f9619ff-8b86-4011-b42d-00cf4fc964ff","paragraphs":[]})"));
     EXPECT_FALSE(CleanTranscriptDocument::decode("not json"));
 }
 
@@ -87,15 +94,16 @@ TEST(CleanTranscriptDocumentTest, PlainTextAndFixesLaidOverIt) {
                                              line(3725000, "bye")};
     const CleanTranscriptDocument document(
         meetingID, CleanTranscriptDocument::rawHashOf(raw), CleanTranscriptDocument::Pass::polished,
-        {CleanParagraph("Ana", -500, "We met cooper tino.", {0, 7}, true), CleanParagraph("Ben", 2000, "", {}),
-         CleanParagraph("Ana", 3725000, "Bye.", {2}, true)});
+        {CleanParagraph("Ana", -500, "We met cooper tino.", {0, 7}, true),
+         CleanParagraph("Ben", 2000, "", {}), CleanParagraph("Ana", 3725000, "Bye.", {2}, true)});
     EXPECT_EQ(document.plainText(), "[00:00:00] Ana: We met cooper tino.\n\n[01:02:05] Ana: Bye.");
     EXPECT_EQ(document.fixed(WordFixLayer::none(), &raw), document);
 
-    const WordFix fix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino", std::nullopt, false, false,
-                      Instant::fromSecondsSince1970(1.7e9));
+    const WordFix fix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino", std::nullopt, false,
+                      false, Instant::fromSecondsSince1970(1.7e9));
     MeetingEdits edits(meetingID);
-    edits.lines.push_back(LineEdit(3725000, "system", std::string("See you."), std::string("Bea"), Instant()));
+    edits.lines.push_back(
+        LineEdit(3725000, "system", std::string("See you."), std::string("Bea"), Instant()));
     const auto layer = WordFixLayer({fix}, std::nullopt, {}).withLineEdits(edits);
     EXPECT_EQ(document.editedParagraphs(layer, raw), (std::set<std::size_t>{2}));
     const auto fixed = document.fixed(layer, &raw);
@@ -110,13 +118,19 @@ TEST(CleanTranscriptDocumentTest, PlainTextAndFixesLaidOverIt) {
 struct CleanTranscriptStoreTest : ::testing::Test {
     TestEnvironment environment;
     ArtifactStore store{environment.libraryRoot() / "meetings"};
-    MeetingMetadata record{meetingID, "Planning", Instant::fromSecondsSince1970(1.7e9), std::nullopt,
-                           MeetingStatus::ready, "general", MeetingCaptureMode::conversation};
+    MeetingMetadata record{meetingID,
+                           "Planning",
+                           Instant::fromSecondsSince1970(1.7e9),
+                           std::nullopt,
+                           MeetingStatus::ready,
+                           "general",
+                           MeetingCaptureMode::conversation};
     MeetingArtifacts artifacts = store.createMeeting(record);
     std::vector<TranscriptSegment> raw{line(0, "um so we, uh, met in cooper tino [BLANK_AUDIO]"),
-                                       line(2000, "the the budget is approved"), line(30000, "[BLANK_AUDIO]", "Ben")};
-    WordFixLayer layer{{WordFix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino", std::nullopt,
-                                false, false, Instant::fromSecondsSince1970(1.7e9))},
+                                       line(2000, "the the budget is approved"),
+                                       line(30000, "[BLANK_AUDIO]", "Ben")};
+    WordFixLayer layer{{WordFix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino",
+                                std::nullopt, false, false, Instant::fromSecondsSince1970(1.7e9))},
                        std::nullopt,
                        {}};
 
@@ -142,7 +156,8 @@ TEST_F(CleanTranscriptStoreTest, ASavedCleanTranscriptIsReadWhileItIsFresh) {
     EXPECT_TRUE(made->wrote);
     EXPECT_EQ(made->fellBack, 0);
     EXPECT_EQ(CleanTranscriptDocument::decode(readFile(artifacts.cleanTranscript())), made->document);
-    EXPECT_EQ(std::filesystem::status(artifacts.cleanTranscript()).permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(std::filesystem::status(artifacts.cleanTranscript()).permissions() &
+                  std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(clean(), madeOnTheSpot);
 

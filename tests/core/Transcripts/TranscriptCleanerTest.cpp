@@ -1,4 +1,5 @@
 #include "core/Transcripts/TranscriptCleaner.h"
+
 #include "core/Transcripts/TranscriptPlainText.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ TEST(TranscriptCleanerTest, CleanedTextGetsCapitalsAndAFinalStop) {
         {"she said \u201Cgo\u201D", "She said \u201Cgo.\u201D"},
         {"um uh", ""},
     };
-    for (const auto& [raw, cleaned] : cases) EXPECT_EQ(TranscriptCleaner::cleanedText(raw), cleaned) << raw;
+    for (const auto& [raw, cleaned] : cases)
+        EXPECT_EQ(TranscriptCleaner::cleanedText(raw), cleaned) << raw;
 }
 
 TEST(TranscriptCleanerTest, EndsSentenceLooksPastClosingQuotesAndBrackets) {
@@ -40,8 +42,8 @@ TEST(TranscriptCleanerTest, ParagraphsFollowSpeakerChannelAndPauses) {
     const std::vector<TranscriptSegment> segments{
         line(0, 1000, "hello there"),
         line(2000, 3000, "[BLANK_AUDIO]"),   // no speech: in no paragraph, moves no time
-        line(8999, 11500, "still me"),        // 7999 ms after the latest time seen (3000 is not seen)
-        line(19500, 20000, "after a pause"),  // 8000 ms after 11500
+        line(8999, 11500, "still me"),       // 7999 ms after the latest time seen (3000 is not seen)
+        line(19500, 20000, "after a pause"), // 8000 ms after 11500
         line(20500, 21000, "hi", "Ana", AudioChannel::microphone),
         line(21500, 22000, "ok", "Ben", AudioChannel::microphone),
     };

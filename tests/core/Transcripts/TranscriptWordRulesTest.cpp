@@ -1,5 +1,6 @@
-#include "core/Transcripts/FaithfulnessCheck.h"
 #include "core/Transcripts/TranscriptWordRules.h"
+
+#include "core/Transcripts/FaithfulnessCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@ namespace {
 
 using Rules = TranscriptWordRules;
 
-std::string chain(const std::string& text) { return Rules::text(Rules::cleanedItems(text)); }
+std::string chain(const std::string& text) {
+    return Rules::text(Rules::cleanedItems(text));
+}
 
 TEST(TranscriptWordRulesTest, ItemsGluePunctuationToTheirWords) {
     struct Case {
@@ -16,8 +19,10 @@ TEST(TranscriptWordRulesTest, ItemsGluePunctuationToTheirWords) {
         std::vector<WordItem> items;
     };
     const std::vector<Case> cases{
-        {"\u201CHello,\u201D she said.", {{"\u201C", "Hello", ",\u201D"}, {"", "she", ""}, {"", "said", "."}}},
-        {"(see [this]) \u00BFqu\u00E9?", {{"(", "see", ""}, {"[", "this", "])"}, {"\u00BF", "qu\u00E9", "?"}}},
+        {"\u201CHello,\u201D she said.",
+         {{"\u201C", "Hello", ",\u201D"}, {"", "she", ""}, {"", "said", "."}}},
+        {"(see [this]) \u00BFqu\u00E9?",
+         {{"(", "see", ""}, {"[", "this", "])"}, {"\u00BF", "qu\u00E9", "?"}}},
         {"so-- fine", {{"", "so", "--"}, {"", "fine", ""}}},
         {"so--, fine", {{"", "so", "--,"}, {"", "fine", ""}}},
         {"wait -- what - no", {{"", "wait", "--"}, {"", "what", "-"}, {"", "no", ""}}},
@@ -29,7 +34,8 @@ TEST(TranscriptWordRulesTest, ItemsGluePunctuationToTheirWords) {
         {". , !", {}},
         {"  \n ", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Rules::items(c.text), c.items) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(Rules::items(c.text), c.items) << c.text;
     EXPECT_EQ(Rules::text(Rules::items(". , !")), "");
 }
 
@@ -47,7 +53,8 @@ TEST(TranscriptWordRulesTest, NormAndTokensAreTheComparisonForms) {
         {"end. 3. a,b", {"end", "3", "a", "b"}},
         {". , !", {}},
     };
-    for (const auto& [text, tokens] : cases) EXPECT_EQ(Rules::tokens(text), tokens) << text;
+    for (const auto& [text, tokens] : cases)
+        EXPECT_EQ(Rules::tokens(text), tokens) << text;
 }
 
 TEST(TranscriptWordRulesTest, ChainRemovesFillersStuttersAndFalseStarts) {
@@ -84,13 +91,14 @@ TEST(TranscriptWordRulesTest, ChainRemovesFillersStuttersAndFalseStarts) {
         {"I was I think", "I was I think"},
         {"they could. they went", "they could. they went"},
     };
-    for (const auto& [raw, cleaned] : cases) EXPECT_EQ(chain(raw), cleaned) << raw;
+    for (const auto& [raw, cleaned] : cases)
+        EXPECT_EQ(chain(raw), cleaned) << raw;
 }
 
 TEST(TranscriptWordRulesTest, ChainKeepsEveryWordThatCarriesMeaning) {
     // Whatever the rules take out, the words left are exactly the reduced tokens, in order.
-    for (const std::string raw : {"um so we, uh, went to the the store at 10:30", "I mean, the the 3.5 km/h limit",
-                                  "we should we need to, like, call Ana"}) {
+    for (const std::string raw : {"um so we, uh, went to the the store at 10:30",
+                                  "I mean, the the 3.5 km/h limit", "we should we need to, like, call Ana"}) {
         EXPECT_EQ(Rules::tokens(chain(raw)), Rules::reducedTokens(raw)) << raw;
     }
     EXPECT_EQ(Rules::reducedTokens("um so we, uh, went"), (std::vector<std::string>{"so", "we", "went"}));
@@ -131,7 +139,8 @@ TEST(FaithfulnessCheckTest, VerdictsFollowTheirPrecedence) {
         // Canonically equivalent spellings are the same token.
         {{"caf\u00E9"}, {"cafe\u0301"}, {}},
     };
-    for (const auto& [expected, actual, verdict] : cases) EXPECT_EQ(FaithfulnessCheck::compare(expected, actual), verdict);
+    for (const auto& [expected, actual, verdict] : cases)
+        EXPECT_EQ(FaithfulnessCheck::compare(expected, actual), verdict);
     EXPECT_TRUE(FaithfulnessCheck::verify("um so we, uh, went", "So we went.").isFaithful());
     EXPECT_EQ(FaithfulnessCheck::verify("we met at 3", "We met at three.").kind, Kind::changedNumber);
 }
