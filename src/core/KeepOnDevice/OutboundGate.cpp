@@ -1,6 +1,6 @@
 #include "core/KeepOnDevice/OutboundGate.h"
 
-#include "core/Localization/Localization.h"
+#include "core/Links/KeptLinkLabels.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -47,23 +47,6 @@ Registry& registry() {
     return shared;
 }
 
-bool startsWithSchemeIgnoringCase(std::string_view text, std::string_view scheme) {
-    if (text.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
-    }
-    return true;
-}
-
-// The first UUID written anywhere in a link's destination.
-std::optional<Uuid> firstUuid(std::string_view text) {
-    for (std::size_t i = 0; i + 36 <= text.size(); ++i)
-        if (const auto id = Uuid::parse(text.substr(i, 36))) return id;
-    return std::nullopt;
-}
-
 } // namespace
 
 const std::array<OutboundExit, 11>& outbound_exit::allCases() {
@@ -89,37 +72,9 @@ KeptRule outbound_exit::keptRule(OutboundExit exit) {
     return exitRows[static_cast<std::size_t>(exit)].rule;
 }
 
-std::string redactKeptLinkLabels(std::string_view markdown, const KeptMeetingLookup& library) {
-    if (markdown.find("](") == std::string_view::npos) return std::string(markdown);
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t open = markdown.find('['); open != std::string_view::npos;
-         open = markdown.find('[', open + 1)) {
-        if (open < copied) continue;
-        const auto close = markdown.find(']', open + 1);
-        if (close == std::string_view::npos || close + 1 >= markdown.size() || markdown[close + 1] != '(') continue;
-        const auto end = markdown.find(')', close + 2);
-        if (end == std::string_view::npos) continue;
-        const auto destination = markdown.substr(close + 2, end - close - 2);
-        if (!startsWithSchemeIgnoringCase(destination, "lumivane:")) continue;
-        const auto meeting = firstUuid(destination);
-        // A link of ours that names no meeting we can read is hidden as well: fail closed.
-        const bool hide = !meeting || library.isKeptOrUnreadable(*meeting);
-        if (!hide) continue;
-        out.append(markdown.substr(copied, open - copied));
-        out += "[" + L("A meeting") + "](";
-        out.append(destination);
-        out += ")";
-        copied = end + 1;
-        open = end;
-    }
-    out.append(markdown.substr(copied));
-    return out;
-}
-
 std::string OutboundClearance::scrub(std::string_view text) const {
     if (!library) return std::string(text);
-    return redactKeptLinkLabels(text, *library);
+    return KeptLinkLabels::redact(text, *library);
 }
 
 OutboundClearance OutboundGate::clear(OutboundExit exit, const std::vector<Uuid>& meetingIDs,

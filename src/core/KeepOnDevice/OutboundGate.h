@@ -88,8 +88,4 @@ public:
     static void meetingBecameKept(const Uuid& meetingID);
 };
 
-// The label of links to the application's own meetings, hidden when the lookup reports the meeting
-// kept or cannot read it, and for any of the application's links that cannot be read.
-std::string redactKeptLinkLabels(std::string_view markdown, const KeptMeetingLookup& library);
-
 } // namespace lumivane
