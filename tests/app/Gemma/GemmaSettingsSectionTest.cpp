@@ -25,10 +25,10 @@ class GateTransport final : public GemmaRangeTransport {
 public:
     std::mutex mutex;
     std::condition_variable changed;
-    bool open = false;
+    bool released = false;
     void release() {
         std::lock_guard lock(mutex);
-        open = true;
+        released = true;
         changed.notify_all();
     }
     GemmaTransportResponse open(const std::string&, std::uint64_t, std::stop_token) override {
@@ -42,7 +42,7 @@ public:
                     return std::string(1000, 'x');
                 }
                 std::unique_lock lock(gate.mutex);
-                gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.open || stop.stop_requested(); });
+                gate.changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate.released || stop.stop_requested(); });
                 throw std::runtime_error("connection lost");
             }
         };
