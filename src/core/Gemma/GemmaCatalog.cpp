@@ -240,6 +240,12 @@ std::int64_t activeProcessorCount() {
     return count > 0 ? count : 1;
 }
 
+bool lowPowerMode() {
+    std::ifstream in("/sys/firmware/acpi/platform_profile");
+    std::string profile;
+    return static_cast<bool>(in >> profile) && profile == "low-power";
+}
+
 } // namespace GemmaSystem
 
 } // namespace lumivane

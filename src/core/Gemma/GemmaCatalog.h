@@ -137,6 +137,8 @@ std::uint64_t physicalMemoryBytes();
 std::uint64_t freeDiskBytes(const std::filesystem::path& path);
 // Processors online.
 std::int64_t activeProcessorCount();
+// The power-saving profile is on (the firmware's platform profile is "low-power").
+bool lowPowerMode();
 } // namespace GemmaSystem
 
 } // namespace lumivane

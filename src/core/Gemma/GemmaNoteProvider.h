@@ -7,6 +7,7 @@
 #include "core/Models/RawNote.h"
 #include "core/Models/TranscriptDocument.h"
 #include "core/OnDeviceNotes/OnDeviceNoteResult.h"
+#include "core/Templates/MeetingTemplate.h"
 #include "core/concurrency/RunContext.h"
 
 #include <functional>
@@ -24,6 +25,7 @@ struct GemmaNoteRequest {
     std::vector<RawNote> rawNotes;
     std::optional<std::string> profile;
     std::optional<std::string> noteLanguage;
+    std::optional<MeetingTemplate> meetingTemplate;
 };
 
 using GemmaNoteProgress = std::function<void(int done, int total)>;

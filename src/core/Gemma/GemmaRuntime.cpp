@@ -2,6 +2,7 @@
 
 #include "core/concurrency/SystemClock.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace lumivane {
@@ -54,5 +55,42 @@ GemmaNoteLength GemmaRuntime::lengthFrom(const UserDefaults* defaults) {
 }
 
 GemmaNoteLength GemmaRuntime::length() const { return lengthFrom(defaults_.get()); }
+
+} // namespace lumivane
+
+namespace lumivane {
+
+std::unique_ptr<GemmaWarmFeed> GemmaRuntime::startWarmFeed(const MeetingMetadata& meeting,
+                                                           std::function<bool()> batterySaver,
+                                                           std::function<void(const GemmaWarmSession::Fed&)> observe,
+                                                           std::int64_t cores) const {
+    if (!isOffered_ || !downloads_->hasModelFile()) return nullptr;
+    const auto length = this->length();
+    const auto threads = std::clamp<std::int64_t>(cores / GemmaCatalog::warmThreadsDivisor, 1,
+                                                  GemmaCatalog::warmThreadsMaximum);
+    auto started = GemmaWarmSession::tryStart(slot_, length, model_, device_, threads);
+    if (const auto* refusal = std::get_if<GemmaWarmSession::Refusal>(&started)) {
+        std::string reason;
+        switch (*refusal) {
+        case GemmaWarmSession::Refusal::notOffered: reason = "notOffered"; break;
+        case GemmaWarmSession::Refusal::notReady: reason = "notReady"; break;
+        case GemmaWarmSession::Refusal::lowMemory: {
+            const auto shortfall = slot_->memoryShortfallNow();
+            reason = "lowMemory " + (shortfall ? shortfall->logFields() : std::string("unread"));
+            break;
+        }
+        }
+        slot_->noteWarmRefusal(reason, meeting.id);
+        return nullptr;
+    }
+    slot_->clearWarmRefusal(meeting.id);
+    GemmaWarmFeed::Settings settings;
+    settings.meeting = meeting;
+    settings.length = length;
+    settings.batterySaver = batterySaver ? std::move(batterySaver) : std::function<bool()>(GemmaSystem::lowPowerMode);
+    if (observe) settings.observe = std::move(observe);
+    return std::make_unique<GemmaWarmFeed>(std::get<std::shared_ptr<GemmaWarmSession>>(started), slot_,
+                                           std::move(settings));
+}
 
 } // namespace lumivane

@@ -3,6 +3,7 @@
 #include "core/Gemma/GemmaDownloads.h"
 #include "core/Gemma/GemmaModelSlot.h"
 #include "core/Gemma/GemmaNoteProvider.h"
+#include "core/Gemma/GemmaWarmSession.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <filesystem>
@@ -53,6 +54,12 @@ public:
     // The note length chosen now.
     GemmaNoteLength length() const;
     static GemmaNoteLength lengthFrom(const UserDefaults* defaults);
+
+    // The warm feed of a meeting whose live transcription starts, or nothing when the model is not
+    // offered, its file is missing or the slot refuses (the refusal is noted in the slot).
+    std::unique_ptr<GemmaWarmFeed> startWarmFeed(const MeetingMetadata& meeting, std::function<bool()> batterySaver = {},
+                                                 std::function<void(const GemmaWarmSession::Fed&)> observe = {},
+                                                 std::int64_t cores = GemmaSystem::activeProcessorCount()) const;
 
 private:
     GemmaModelPin model_;
