@@ -1,6 +1,7 @@
 #include "ModelFixture.h"
 
 #include "app/Model/RecoverableRecordingNotice.h"
+#include "audio/WaveFileSink.h"
 
 #include <map>
 
@@ -20,9 +21,13 @@ class RecoverableRecordingTest : public ModelTest {
 protected:
     std::shared_ptr<TriedRecovery> recovery = std::make_shared<TriedRecovery>();
 
-    MeetingListItem cutOff(const std::string& title, double minutes, std::int64_t attempts, const char* channel = "mic.wav") {
+    static void leaveChunk(const std::filesystem::path& channelFile) {
+        writeCaptureFile(WaveFileSink::chunkDirectory(channelFile) / WaveFileSink::chunkFileName(1), 1);
+    }
+
+    MeetingListItem cutOff(const std::string& title, double minutes, std::int64_t attempts, bool callAudioOnly = false) {
         const auto item = saveMeeting(title, clock.now() + minutes * 60, MeetingStatus::recording);
-        writeCaptureFile(item.artifacts.directory() / ("." + std::string(channel) + ".chunks") / "000001.wav", 1);
+        leaveChunk(callAudioOnly ? item.artifacts.systemAudio() : item.artifacts.microphoneAudio());
         recovery->entries[item.id()] = CrashRecoveryEntry{item.id(), attempts, std::nullopt};
         return item;
     }
@@ -38,9 +43,9 @@ protected:
 
 TEST_F(RecoverableRecordingTest, EligibleMeetingsAreCutOffRecordingsWithAudioNewestFirst) {
     const auto paused = saveMeeting("Paused", clock.now(), MeetingStatus::paused);
-    writeCaptureFile(paused.artifacts.directory() / ".system.wav.chunks" / "000001.wav", 1);
+    leaveChunk(paused.artifacts.systemAudio());
     const auto captured = saveMeeting("Captured", clock.now() + 60, MeetingStatus::captured);
-    writeCaptureFile(captured.artifacts.directory() / ".mic.wav.chunks" / "000001.wav", 1);
+    leaveChunk(captured.artifacts.microphoneAudio());
     const auto list = LumivaneAppModel::loadMeetings(library(), std::nullopt);
     const auto eligible = RecoverableRecordingNotice::eligible(list, RecoverableRecordingNotice::hasRecoverableAudio);
     ASSERT_EQ(eligible.size(), 1u);
@@ -50,7 +55,7 @@ TEST_F(RecoverableRecordingTest, EligibleMeetingsAreCutOffRecordingsWithAudioNew
 TEST_F(RecoverableRecordingTest, TheNoticeComesOncePerNewMeetingAcrossLaunches) {
     cutOff("A", 1, 3);
     cutOff("B", 2, 5);
-    const auto newest = cutOff("C", 3, 3, "system.wav");
+    const auto newest = cutOff("C", 3, 3, true);
     cutOff("Too few tries", 4, 2);
 
     auto first = launch();

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include <thread>
+
 namespace lumivane::testing {
 namespace {
 
@@ -18,9 +20,15 @@ protected:
             meeting.id(), {TranscriptSegment::make(0, 2000, AudioChannel::microphone, std::nullopt, "the budget review is due")}));
     }
 
+    // Waits until the newest search sits in its pause (no main-thread work marks that moment).
+    bool searchIsPausing() {
+        for (int tries = 0; tries < 1000 && clock.sleepers() == 0; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return clock.sleepers() > 0;
+    }
+
     // Lets the newest search through its pause and publishes what it found.
     bool finishSearch() {
-        if (!main.runUntil([&] { return clock.sleepers() > 0; }, std::chrono::seconds(10))) return false;
+        if (!searchIsPausing()) return false;
         clock.advance(LumivaneAppModel::searchPause);
         return main.runUntil([&] { return !model->isSearching(); }, std::chrono::seconds(10));
     }
@@ -37,7 +45,7 @@ TEST_F(SearchTest, OnlyTheLastOfQuickQueriesPublishes) {
 
     // Results that come back for a query no longer current are dropped.
     model->updateSearchQuery("review");
-    ASSERT_TRUE(main.runUntil([&] { return clock.sleepers() > 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(searchIsPausing());
     model->searchQuery.set("something else");
     clock.advance(LumivaneAppModel::searchPause);
     main.runUntil([] { return false; }, std::chrono::milliseconds(300));
