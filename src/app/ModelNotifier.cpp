@@ -9,7 +9,8 @@ ModelNotifier::ModelNotifier(ChangeAnnouncer& announcer, QObject* parent)
     : QObject(parent), subscription_(announcer.subscribe([this] { announced(); })) {}
 
 void ModelNotifier::announced() {
-    if (pending_) return;
+    if (pending_)
+        return;
     pending_ = true;
     QMetaObject::invokeMethod(
         this,
@@ -23,7 +24,8 @@ void ModelNotifier::announced() {
 QtMainExecutor::QtMainExecutor(QObject* context) : context_(context) {}
 
 void QtMainExecutor::post(Work work) {
-    QMetaObject::invokeMethod(context_, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
 }
 
 bool QtMainExecutor::isCurrent() const {

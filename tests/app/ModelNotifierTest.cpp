@@ -9,10 +9,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace lumivane {
@@ -21,7 +19,8 @@ namespace {
 bool waitFor(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && timer.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
@@ -36,7 +35,8 @@ TEST(ModelNotifierTest, ABurstOfWritesIsOneChangeOnTheNextTurn) {
     services.defaults = &defaults;
     services.clock = &clock;
     services.isTestProcess = true;
-    auto model = LumivaneAppModel::make({ArtifactStore(environment.libraryRoot() / "meetings"), std::nullopt, false}, std::move(services));
+    auto model = LumivaneAppModel::make(
+        {ArtifactStore(environment.libraryRoot() / "meetings"), std::nullopt, false}, std::move(services));
 
     ModelNotifier notifier(model->objectWillChange());
     int changes = 0;
@@ -61,7 +61,8 @@ TEST(ModelNotifierTest, TheBusyCheckWaitsForTheQtMainThread) {
     services.main = &main;
     services.defaults = &defaults;
     services.isTestProcess = true;
-    auto model = LumivaneAppModel::make({ArtifactStore(environment.libraryRoot() / "meetings"), std::nullopt, false}, std::move(services));
+    auto model = LumivaneAppModel::make(
+        {ArtifactStore(environment.libraryRoot() / "meetings"), std::nullopt, false}, std::move(services));
     const Uuid transcribing = Uuid::random();
     model->processingMeetingID.set(transcribing);
 

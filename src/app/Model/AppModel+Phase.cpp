@@ -1,5 +1,4 @@
 #include "app/Model/LumivaneAppModel.h"
-
 #include "core/Transcription/TranscriptMerger.h"
 
 #include <cmath>
@@ -11,8 +10,10 @@ namespace {
 
 std::int64_t elapsedMilliseconds(Instant from, Instant to) {
     const double milliseconds = std::trunc((to - from) * 1000.0);
-    if (!std::isfinite(milliseconds) || milliseconds <= 0) return 0;
-    if (milliseconds >= static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2)) return std::numeric_limits<std::int64_t>::max() / 2;
+    if (!std::isfinite(milliseconds) || milliseconds <= 0)
+        return 0;
+    if (milliseconds >= static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2))
+        return std::numeric_limits<std::int64_t>::max() / 2;
     return static_cast<std::int64_t>(milliseconds);
 }
 
@@ -21,14 +22,16 @@ std::int64_t elapsedMilliseconds(Instant from, Instant to) {
 BusyMarker* LumivaneAppModel::busyMarker() {
     if (!busyMarkerBuilt_) {
         busyMarkerBuilt_ = true;
-        if (services_.makeBusyMarker) busyMarker_ = services_.makeBusyMarker();
+        if (services_.makeBusyMarker)
+            busyMarker_ = services_.makeBusyMarker();
     }
     return busyMarker_.get();
 }
 
 bool LumivaneAppModel::busyMarkerIsBusy() const {
-    return phase().holdsRecording() || processingMeetingID() || enhancingMeetingID() || writingNoteMeetingID() || rewritingMeetingID() ||
-           services_.cleanTranscripts->isPolishing() || busyMarkerHolds > 0;
+    return phase().holdsRecording() || processingMeetingID() || enhancingMeetingID() ||
+           writingNoteMeetingID() || rewritingMeetingID() || services_.cleanTranscripts->isPolishing() ||
+           busyMarkerHolds > 0;
 }
 
 void LumivaneAppModel::phaseChanged(const RecordingPhase& old) {
@@ -37,10 +40,13 @@ void LumivaneAppModel::phaseChanged(const RecordingPhase& old) {
     const bool holds = current.holdsRecording();
 
     if (old != current) {
-        if (auto* marker = busyMarker()) marker->setBusy(busyMarkerIsBusy());
+        if (auto* marker = busyMarker())
+            marker->setBusy(busyMarkerIsBusy());
     }
-    if (held != holds) syncNoteModelTurns();
-    if (held && !holds) drainProcessingQueue();
+    if (held != holds)
+        syncNoteModelTurns();
+    if (held && !holds)
+        drainProcessingQueue();
     if (held != holds) {
         services_.cleanTranscripts->recordingIsActive = holds;
         services_.cleanTranscripts->holdChanged();
@@ -72,7 +78,8 @@ void LumivaneAppModel::phaseChanged(const RecordingPhase& old) {
 
 void LumivaneAppModel::syncNoteModelTurns() {
     noteModelTurns.update(phase().holdsRecording(), newestNoteMeetingID_);
-    const bool writingOrWaiting = processingMeetingID() || writingNoteMeetingID() || newestNoteMeetingID_.has_value();
+    const bool writingOrWaiting =
+        processingMeetingID() || writingNoteMeetingID() || newestNoteMeetingID_.has_value();
     if (writingOrWaiting != services_.cleanTranscripts->noteIsBeingWritten) {
         services_.cleanTranscripts->noteIsBeingWritten = writingOrWaiting;
         services_.cleanTranscripts->holdChanged();
@@ -80,15 +87,19 @@ void LumivaneAppModel::syncNoteModelTurns() {
 }
 
 void LumivaneAppModel::markerPresenceChanged(bool wasPresent, bool isPresent, bool resyncsTurns) {
-    if (wasPresent == isPresent) return;
-    if (auto* marker = busyMarker()) marker->setBusy(busyMarkerIsBusy());
-    if (resyncsTurns) syncNoteModelTurns();
+    if (wasPresent == isPresent)
+        return;
+    if (auto* marker = busyMarker())
+        marker->setBusy(busyMarkerIsBusy());
+    if (resyncsTurns)
+        syncNoteModelTurns();
 }
 
 void LumivaneAppModel::setNewestNoteMeetingID(std::optional<Uuid> meetingID) {
     const bool changed = meetingID != newestNoteMeetingID_;
     newestNoteMeetingID_ = meetingID;
-    if (changed) syncNoteModelTurns();
+    if (changed)
+        syncNoteModelTurns();
 }
 
 bool LumivaneAppModel::isVisiblyRewriting(const Uuid& meetingID) const {
@@ -96,14 +107,15 @@ bool LumivaneAppModel::isVisiblyRewriting(const Uuid& meetingID) const {
 }
 
 std::optional<std::int64_t> LumivaneAppModel::recordingMilliseconds(Instant moment) const {
-    if (!recordingStartedAt()) return std::nullopt;
+    if (!recordingStartedAt())
+        return std::nullopt;
     if (activeResume && activeResume->partStartedAt) {
         const auto& resume = *activeResume;
         const double pause = resume.elapsedAtPause > 0 ? resume.elapsedAtPause : resume.previousTotalSeconds;
         const Instant base = *recordingStartedAt() + pause;
         const std::int64_t partOffset = TranscriptMerger::resumedPartOffsetMilliseconds(
-            resume.existingEndMilliseconds, resume.meetingStartedAt, resume.previousEndedAt, *resume.partStartedAt,
-            resume.previousAudioMilliseconds);
+            resume.existingEndMilliseconds, resume.meetingStartedAt, resume.previousEndedAt,
+            *resume.partStartedAt, resume.previousAudioMilliseconds);
         return livePartOffset + partOffset + elapsedMilliseconds(base, moment);
     }
     const Instant base = *recordingStartedAt() + freshElapsedAtPause;
@@ -119,15 +131,19 @@ bool LumivaneAppModel::showsLiveWorkspace() const {
 }
 
 LiveMeetingSurface LumivaneAppModel::liveMeetingSurface() const {
-    if (looksPlain()) return LiveMeetingSurface::notes;
+    if (looksPlain())
+        return LiveMeetingSurface::notes;
     const auto& choice = liveSurfaceChoice();
-    if (choice && activeMeetingID() && choice->meetingID == *activeMeetingID()) return choice->surface;
+    if (choice && activeMeetingID() && choice->meetingID == *activeMeetingID())
+        return choice->surface;
     return LiveMeetingSurface::notes;
 }
 
 void LumivaneAppModel::setLiveMeetingSurface(LiveMeetingSurface surface) {
-    if (!activeMeetingID()) return;
-    if (surface == LiveMeetingSurface::dozu && looksPlain()) return;
+    if (!activeMeetingID())
+        return;
+    if (surface == LiveMeetingSurface::dozu && looksPlain())
+        return;
     liveSurfaceChoice.set(LiveSurfaceChoice{*activeMeetingID(), surface});
 }
 

@@ -4,8 +4,10 @@ namespace lumivane {
 
 void LumivaneAppModel::selectionChanged(const std::optional<Uuid>& old) {
     const auto current = selectedMeetingID();
-    if (current == old) return;
-    if (current) isShowingDozu.set(false);
+    if (current == old)
+        return;
+    if (current)
+        isShowingDozu.set(false);
     if (!current) {
         noteOrigin.set(std::nullopt);
     } else if (!old) {
@@ -20,7 +22,8 @@ void LumivaneAppModel::selectionChanged(const std::optional<Uuid>& old) {
 }
 
 void LumivaneAppModel::pageChanged(const ContentPage& old) {
-    if (page() != old) navigationDidMove();
+    if (page() != old)
+        navigationDidMove();
 }
 
 void LumivaneAppModel::navigationDidMove() {

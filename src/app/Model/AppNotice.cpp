@@ -21,18 +21,23 @@ AppNotice AppNotice::guessingKind(std::string_view englishTitle, std::string mes
 
 AppNotice::Kind AppNotice::kindGuessedFromEnglishTitle(std::string_view englishTitle) {
     static constexpr std::array<std::string_view, 10> failureWords = {
-        "could not", "did not", "not saved", "needs attention", "failed", "unavailable", "no ", "cannot", "delayed", "error"};
+        "could not",   "did not", "not saved", "needs attention", "failed",
+        "unavailable", "no ",     "cannot",    "delayed",         "error"};
     std::string lowered(englishTitle);
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const auto word : failureWords) {
         if (word == "no ") {
             // "no " as a word of its own ("No multilingual model"), not the end of "piano notes".
-            for (std::size_t at = lowered.find(word); at != std::string::npos; at = lowered.find(word, at + 1)) {
-                if (at == 0 || !std::isalpha(static_cast<unsigned char>(lowered[at - 1]))) return Kind::problem;
+            for (std::size_t at = lowered.find(word); at != std::string::npos;
+                 at = lowered.find(word, at + 1)) {
+                if (at == 0 || !std::isalpha(static_cast<unsigned char>(lowered[at - 1])))
+                    return Kind::problem;
             }
             continue;
         }
-        if (lowered.find(word) != std::string::npos) return Kind::problem;
+        if (lowered.find(word) != std::string::npos)
+            return Kind::problem;
     }
     return Kind::info;
 }

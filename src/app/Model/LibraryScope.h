@@ -30,11 +30,11 @@ private:
 
 } // namespace lumivane
 
-template <>
-struct std::hash<lumivane::LibraryScope> {
+template <> struct std::hash<lumivane::LibraryScope> {
     std::size_t operator()(const lumivane::LibraryScope& scope) const noexcept {
         std::size_t seed = static_cast<std::size_t>(scope.kind());
-        if (scope.folderID()) seed = seed * 1000003u ^ std::hash<lumivane::Uuid>{}(*scope.folderID());
+        if (scope.folderID())
+            seed = seed * 1000003u ^ std::hash<lumivane::Uuid>{}(*scope.folderID());
         return seed;
     }
 };

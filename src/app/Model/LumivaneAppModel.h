@@ -62,17 +62,22 @@ struct AppModelServices {
     std::function<std::unique_ptr<BusyMarker>()> makeBusyMarker;
     std::shared_ptr<LeftoverStatusRepair> leftoverStatusRepair = std::make_shared<LeftoverStatusRepair>();
     // The templates and playbooks catalogs in the directory of the folder catalog.
-    std::function<std::shared_ptr<CustomTemplateStore>(const std::filesystem::path& directory)> makeTemplateStore;
-    std::function<std::shared_ptr<CustomPlaybookStore>(const std::filesystem::path& directory)> makePlaybookStore;
+    std::function<std::shared_ptr<CustomTemplateStore>(const std::filesystem::path& directory)>
+        makeTemplateStore;
+    std::function<std::shared_ptr<CustomPlaybookStore>(const std::filesystem::path& directory)>
+        makePlaybookStore;
     // The index database; the default opens MeetingDatabase::defaultDatabaseURL().
     std::function<std::unique_ptr<MeetingDatabase>()> openDatabase;
     // The library's default stores; the defaults are the XDG data folder's.
     std::function<ArtifactStore()> defaultArtifactStore;
     std::function<MeetingFolderStore()> defaultFolderStore;
 
-    std::shared_ptr<CleanTranscriptCoordinator> cleanTranscripts = std::make_shared<CleanTranscriptCoordinator>();
-    std::shared_ptr<LiveTranscriptionSession> liveTranscription = std::make_shared<LiveTranscriptionSession>();
-    std::shared_ptr<LiveTranscriptionSession> liveSystemTranscription = std::make_shared<LiveTranscriptionSession>();
+    std::shared_ptr<CleanTranscriptCoordinator> cleanTranscripts =
+        std::make_shared<CleanTranscriptCoordinator>();
+    std::shared_ptr<LiveTranscriptionSession> liveTranscription =
+        std::make_shared<LiveTranscriptionSession>();
+    std::shared_ptr<LiveTranscriptionSession> liveSystemTranscription =
+        std::make_shared<LiveTranscriptionSession>();
     std::shared_ptr<RecordingPhaseFollower> inputLevel = std::make_shared<RecordingPhaseFollower>();
     std::shared_ptr<RecordingPhaseFollower> noAudio = std::make_shared<RecordingPhaseFollower>();
     std::shared_ptr<UsedDayTracker> tipsUsage = std::make_shared<UsedDayTracker>();
@@ -136,7 +141,9 @@ public:
     Published<std::optional<MeetingStartRoute>> meetingStartRoute{announcer_, std::nullopt};
     Published<std::optional<LiveSurfaceChoice>> liveSurfaceChoice{announcer_, std::nullopt};
     // Whether the app has its plain look (no dozu); asked each time it matters.
-    std::function<bool()> looksPlain = [] { return false; };
+    std::function<bool()> looksPlain = [] {
+        return false;
+    };
 
     // --- Recording ---
     Published<RecordingPhase> phase{announcer_, RecordingPhase::idle()};
@@ -176,7 +183,9 @@ public:
 
     // --- Notices ---
     Published<std::optional<AppNotice>> notice{announcer_, std::nullopt};
-    NoticeCenter noticeCenter{[this] { return now(); }};
+    NoticeCenter noticeCenter{[this] {
+        return now();
+    }};
     NoticeBoard noticeBoard;
     std::set<Uuid> whisperModelNoticedMeetingIDs;
 
@@ -197,7 +206,8 @@ public:
     // The library list of `store`: hidden, unreadable and non-meeting entries left out; meetings left
     // "recording" or "paused" whose channel files hold audio repaired to "captured"; later start first,
     // equal starts by identifier text.
-    static std::vector<MeetingListItem> loadMeetings(const ArtifactStore& store, const std::optional<Uuid>& activeMeetingID);
+    static std::vector<MeetingListItem> loadMeetings(const ArtifactStore& store,
+                                                     const std::optional<Uuid>& activeMeetingID);
     // Folders by name (case-insensitively in the user's locale), then by creation date.
     static std::vector<MeetingFolder> sortedFolders(std::vector<MeetingFolder> folders);
     // The meeting's typed notes: none when its record is protected or the file cannot be read, empty
@@ -247,14 +257,17 @@ public:
 
     // Posts the missing-Whisper-model notice once per meeting per run. `message` is the preferences'
     // missing-model sentence (none: nothing happens).
-    void noteMissingWhisperModelIfNeeded(const Uuid& meetingID, const std::optional<std::string>& missingModelMessage);
+    void noteMissingWhisperModelIfNeeded(const Uuid& meetingID,
+                                         const std::optional<std::string>& missingModelMessage);
 
     // Failed automatic processing runs per meeting, kept across launches under
     // "transcription.autoFailures.<MEETING-ID>".
     std::int64_t automaticFailureCount(const Uuid& meetingID) const;
     std::int64_t recordAutomaticFailure(const Uuid& meetingID);
     void clearAutomaticFailures(const Uuid& meetingID);
-    static std::string automaticFailureKey(const Uuid& meetingID) { return "transcription.autoFailures." + meetingID.uuidString(); }
+    static std::string automaticFailureKey(const Uuid& meetingID) {
+        return "transcription.autoFailures." + meetingID.uuidString();
+    }
 
     Instant now() const { return services_.clock->now(); }
 

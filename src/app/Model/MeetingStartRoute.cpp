@@ -7,8 +7,10 @@ std::string_view rawValue(MeetingStartRoute route) {
 }
 
 std::optional<MeetingStartRoute> meetingStartRouteFromRaw(std::string_view raw) {
-    if (raw == "quick") return MeetingStartRoute::quick;
-    if (raw == "detailed") return MeetingStartRoute::detailed;
+    if (raw == "quick")
+        return MeetingStartRoute::quick;
+    if (raw == "detailed")
+        return MeetingStartRoute::detailed;
     return std::nullopt;
 }
 

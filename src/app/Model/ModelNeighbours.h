@@ -6,7 +6,6 @@
 
 #include "core/Templates/MeetingTemplate.h"
 #include "core/Words/WordFix.h"
-
 #include "core/base/Instant.h"
 
 #include <cstdint>
@@ -180,7 +179,8 @@ struct PlatformCapabilities {
     // The system's on-device speech transcriber (PocketSphinx with its models installed).
     bool systemTranscriberAvailable = false;
 
-    static PlatformCapabilities current(const std::filesystem::path& pocketSphinxModels = "/usr/share/pocketsphinx/model");
+    static PlatformCapabilities
+    current(const std::filesystem::path& pocketSphinxModels = "/usr/share/pocketsphinx/model");
 };
 
 } // namespace lumivane

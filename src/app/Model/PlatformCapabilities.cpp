@@ -9,7 +9,8 @@ PlatformCapabilities PlatformCapabilities::current(const std::filesystem::path& 
     // No system language model ships with a Linux desktop; a local one is the user's own choice.
     capabilities.onDeviceModelAvailable = false;
     std::error_code error;
-    capabilities.systemTranscriberAvailable = std::filesystem::is_directory(pocketSphinxModels / "en-us", error) && !error;
+    capabilities.systemTranscriberAvailable =
+        std::filesystem::is_directory(pocketSphinxModels / "en-us", error) && !error;
     return capabilities;
 }
 

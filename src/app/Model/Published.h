@@ -21,7 +21,10 @@ public:
         Subscription() = default;
         Subscription(std::weak_ptr<std::map<std::size_t, Listener>> listeners, std::size_t key)
             : listeners_(std::move(listeners)), key_(key) {}
-        Subscription(Subscription&& other) noexcept : listeners_(std::move(other.listeners_)), key_(other.key_) { other.listeners_.reset(); }
+        Subscription(Subscription&& other) noexcept
+            : listeners_(std::move(other.listeners_)), key_(other.key_) {
+            other.listeners_.reset();
+        }
         Subscription& operator=(Subscription&& other) noexcept {
             if (this != &other) {
                 cancel();
@@ -35,7 +38,8 @@ public:
         Subscription& operator=(const Subscription&) = delete;
         ~Subscription() { cancel(); }
         void cancel() {
-            if (auto listeners = listeners_.lock()) listeners->erase(key_);
+            if (auto listeners = listeners_.lock())
+                listeners->erase(key_);
             listeners_.reset();
         }
 
@@ -54,19 +58,20 @@ public:
         // A listener may subscribe or cancel while being told; tell the ones present now.
         const auto snapshot = *listeners_;
         for (const auto& [key, listener] : snapshot) {
-            if (listeners_->count(key)) listener();
+            if (listeners_->count(key))
+                listener();
         }
     }
 
 private:
-    std::shared_ptr<std::map<std::size_t, Listener>> listeners_ = std::make_shared<std::map<std::size_t, Listener>>();
+    std::shared_ptr<std::map<std::size_t, Listener>> listeners_ =
+        std::make_shared<std::map<std::size_t, Listener>>();
     std::size_t nextKey_ = 0;
 };
 
 // A published field: a write announces, stores, then runs the field's observer with the old value.
 // Every write path (a direct set, a binding, modify) goes through set(), so observers always run.
-template <typename T>
-class Published {
+template <typename T> class Published {
 public:
     using Observer = std::function<void(const T& oldValue)>;
 
@@ -80,12 +85,12 @@ public:
     void set(T newValue) {
         announcer_->announce();
         T oldValue = std::exchange(value_, std::move(newValue));
-        if (observer_) observer_(oldValue);
+        if (observer_)
+            observer_(oldValue);
     }
 
     // Changes the value in place: announces once and stores once.
-    template <typename Change>
-    void modify(Change&& change) {
+    template <typename Change> void modify(Change&& change) {
         T copy = value_;
         std::forward<Change>(change)(copy);
         set(std::move(copy));

@@ -38,7 +38,9 @@ struct PendingRecording {
 
     std::variant<NewMeeting, NextPart> value;
 
-    static PendingRecording newMeeting(RecordingStartRequest request) { return {NewMeeting{std::move(request)}}; }
+    static PendingRecording newMeeting(RecordingStartRequest request) {
+        return {NewMeeting{std::move(request)}};
+    }
     static PendingRecording nextPart(Uuid meetingID) { return {NextPart{meetingID}}; }
 
     bool operator==(const PendingRecording&) const = default;

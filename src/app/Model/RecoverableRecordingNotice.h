@@ -19,7 +19,8 @@ struct RecoverableRecordingNotice {
     static std::vector<MeetingListItem> eligible(const std::vector<MeetingListItem>& items,
                                                  const std::function<bool(const MeetingListItem&)>& hasAudio);
     // The items not announced before, in list order; records them as announced.
-    static std::vector<MeetingListItem> newlyFound(const std::vector<MeetingListItem>& items, UserDefaults& defaults);
+    static std::vector<MeetingListItem> newlyFound(const std::vector<MeetingListItem>& items,
+                                                   UserDefaults& defaults);
     // The chunk test the model uses: the microphone's chunks, else the call audio's.
     static bool hasRecoverableAudio(const MeetingListItem& item);
 };

@@ -16,7 +16,8 @@ TEST(LibraryScopeTest, FoldersAreEqualOnlyWithEqualIdentifiersAndHashAlike) {
     EXPECT_EQ(LibraryScope::folder(a), LibraryScope::folder(a));
     EXPECT_NE(LibraryScope::folder(a), LibraryScope::folder(b));
     EXPECT_NE(LibraryScope::all(), LibraryScope::unfiled());
-    EXPECT_EQ(std::hash<LibraryScope>{}(LibraryScope::folder(a)), std::hash<LibraryScope>{}(LibraryScope::folder(a)));
+    EXPECT_EQ(std::hash<LibraryScope>{}(LibraryScope::folder(a)),
+              std::hash<LibraryScope>{}(LibraryScope::folder(a)));
 }
 
 TEST(MeetingStartRouteTest, OnlyTheExactRawTextsMakeARoute) {
@@ -33,10 +34,12 @@ TEST(RecordingPhaseTest, EqualityTakesTheMessageAndHoldingFollowsTheCase) {
     EXPECT_EQ(RecordingPhase::failed("x"), RecordingPhase::failed("x"));
 
     const std::vector<std::pair<RecordingPhase, bool>> cases = {
-        {RecordingPhase::idle(), false},      {RecordingPhase::preparing(), true},       {RecordingPhase::recording(), true},
-        {RecordingPhase::paused(), true},     {RecordingPhase::stopping(), true},        {RecordingPhase::stopFailed("disk"), true},
+        {RecordingPhase::idle(), false},       {RecordingPhase::preparing(), true},
+        {RecordingPhase::recording(), true},   {RecordingPhase::paused(), true},
+        {RecordingPhase::stopping(), true},    {RecordingPhase::stopFailed("disk"), true},
         {RecordingPhase::failed("mic"), false}};
-    for (const auto& [phase, holds] : cases) EXPECT_EQ(phase.holdsRecording(), holds) << static_cast<int>(phase.kind());
+    for (const auto& [phase, holds] : cases)
+        EXPECT_EQ(phase.holdsRecording(), holds) << static_cast<int>(phase.kind());
 }
 
 TEST(RecordingStartTest, RequestsPendingRecordingsAndInstantStartsCompareByAllFields) {
@@ -53,7 +56,15 @@ TEST(RecordingStartTest, RequestsPendingRecordingsAndInstantStartsCompareByAllFi
 }
 
 TEST(OpenActionItemTest, AnOccurrenceChangeKeepsTheIdentityButNotEquality) {
-    OpenActionItem item{"A.written.1", Uuid::random(), "Standup", Instant::fromSecondsSince1970(10), "Ship", 1, 0, HubItemSource::written, 1};
+    OpenActionItem item{"A.written.1",
+                        Uuid::random(),
+                        "Standup",
+                        Instant::fromSecondsSince1970(10),
+                        "Ship",
+                        1,
+                        0,
+                        HubItemSource::written,
+                        1};
     OpenActionItem moved = item;
     moved.occurrence = 2;
     EXPECT_NE(item, moved);
@@ -77,20 +88,25 @@ TEST(AppNoticeKindTest, GuessFromTheEnglishTitle) {
         {"Saved piano notes", AppNotice::Kind::info},
         {"Meeting library opened without its search index", AppNotice::Kind::info},
     };
-    for (const auto& [title, kind] : cases) EXPECT_EQ(AppNotice::kindGuessedFromEnglishTitle(title), kind) << title;
+    for (const auto& [title, kind] : cases)
+        EXPECT_EQ(AppNotice::kindGuessedFromEnglishTitle(title), kind) << title;
 }
 
 TEST(AppNoticeKindTest, AGuessedNoticeShowsTheTranslationButKeepsTheEnglishKind) {
-    const auto notice = AppNotice::guessingKind("Export failed", "", [](std::string_view) { return std::string("Export terminée"); });
+    const auto notice = AppNotice::guessingKind(
+        "Export failed", "", [](std::string_view) { return std::string("Export terminée"); });
     EXPECT_EQ(notice.title, "Export terminée");
     EXPECT_EQ(notice.kind, AppNotice::Kind::problem);
 }
 
 TEST(AppNoticeKindTest, AStatedKindIsKeptWhateverTheTitleSays) {
-    EXPECT_EQ(AppNotice::make("Transcribing stopped", "", AppNotice::Kind::problem).kind, AppNotice::Kind::problem);
-    EXPECT_EQ(AppNotice::make("Recording stopped safely", "", AppNotice::Kind::problem).kind, AppNotice::Kind::problem);
+    EXPECT_EQ(AppNotice::make("Transcribing stopped", "", AppNotice::Kind::problem).kind,
+              AppNotice::Kind::problem);
+    EXPECT_EQ(AppNotice::make("Recording stopped safely", "", AppNotice::Kind::problem).kind,
+              AppNotice::Kind::problem);
     EXPECT_EQ(AppNotice::make("Could not matter", "", AppNotice::Kind::info).kind, AppNotice::Kind::info);
-    EXPECT_NE(AppNotice::make("a", "b", AppNotice::Kind::info).id, AppNotice::make("a", "b", AppNotice::Kind::info).id);
+    EXPECT_NE(AppNotice::make("a", "b", AppNotice::Kind::info).id,
+              AppNotice::make("a", "b", AppNotice::Kind::info).id);
 }
 
 } // namespace

@@ -12,7 +12,8 @@ protected:
 
     static std::vector<std::string> recordedTitles(const LumivaneAppModel& model) {
         std::vector<std::string> titles;
-        for (const auto& message : model.noticeCenter.recentMessages()) titles.push_back(message.title);
+        for (const auto& message : model.noticeCenter.recentMessages())
+            titles.push_back(message.title);
         return titles;
     }
 };
@@ -48,13 +49,16 @@ TEST_F(ConstructionTest, AFullRunOpensTheLibraryItsFoldersAndItsIndex) {
     EXPECT_TRUE(model->database);
     EXPECT_TRUE(std::filesystem::exists(environment.libraryRoot() / "lumivane.sqlite3"));
     EXPECT_FALSE(model->notice());
-    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"crash.attach crash-recovery.json", "words.attach word-fixes.json"}));
+    EXPECT_EQ(takeCalls(),
+              (std::vector<std::string>{"crash.attach crash-recovery.json", "words.attach word-fixes.json"}));
     EXPECT_EQ(model->noticeCenter.attachedStore(), environment.libraryRoot() / "recent-messages.json");
 }
 
 TEST_F(ConstructionTest, ALibraryThatCannotOpenStillGivesAModel) {
     auto s = services();
-    s.defaultArtifactStore = []() -> ArtifactStore { throw std::runtime_error("no data folder"); };
+    s.defaultArtifactStore = []() -> ArtifactStore {
+        throw std::runtime_error("no data folder");
+    };
     auto model = makeModel({}, std::move(s));
     EXPECT_TRUE(model->meetings().empty());
     EXPECT_TRUE(model->folders().empty());
@@ -77,7 +81,8 @@ TEST_F(ConstructionTest, ADamagedFolderCatalogLeavesMeetingsAndTheOtherStores) {
     ASSERT_TRUE(model->notice());
     EXPECT_EQ(model->notice()->title, "Lumivane could not open folders");
     EXPECT_EQ(model->notice()->message.rfind("Meetings remain available in Meetings.\n\n", 0), 0u);
-    EXPECT_GT(model->notice()->message.size(), std::string("Meetings remain available in Meetings.\n\n").size());
+    EXPECT_GT(model->notice()->message.size(),
+              std::string("Meetings remain available in Meetings.\n\n").size());
     EXPECT_EQ(model->notice()->kind, AppNotice::Kind::problem);
     // Templates and playbooks open beside the default catalog; the files beside the catalog do not.
     EXPECT_TRUE(model->customTemplateStore);
@@ -91,21 +96,26 @@ TEST_F(ConstructionTest, ADamagedFolderCatalogLeavesMeetingsAndTheOtherStores) {
 TEST_F(ConstructionTest, SeveralFailuresEachRaiseTheirNoticeAndTheLastStays) {
     writeFile(catalog(), R"({"version":1,"folders":[]})");
     auto s = services();
-    s.makeTemplateStore = [](const std::filesystem::path&) { return std::make_shared<FailingTemplates>(); };
-    s.openDatabase = []() -> std::unique_ptr<MeetingDatabase> { throw std::runtime_error("index locked"); };
+    s.makeTemplateStore = [](const std::filesystem::path&) {
+        return std::make_shared<FailingTemplates>();
+    };
+    s.openDatabase = []() -> std::unique_ptr<MeetingDatabase> {
+        throw std::runtime_error("index locked");
+    };
 
     auto model = makeModel({}, std::move(s));
     ASSERT_TRUE(model->notice());
     EXPECT_EQ(model->notice()->title, "Meeting library opened without its search index");
-    EXPECT_EQ(model->notice()->message,
-              "Recording and local artifacts remain available. Search will return after the rebuildable SQLite index can be opened.\n\n"
-              "index locked");
+    EXPECT_EQ(model->notice()->message, "Recording and local artifacts remain available. Search will return "
+                                        "after the rebuildable SQLite index can be opened.\n\n"
+                                        "index locked");
     EXPECT_FALSE(model->customTemplateStore);
     EXPECT_FALSE(model->database);
     // Both were recorded as raised; the last is recorded again once the recent-messages file is attached.
-    EXPECT_EQ(recordedTitles(*model), (std::vector<std::string>{"Lumivane could not open note templates",
-                                                                "Meeting library opened without its search index",
-                                                                "Meeting library opened without its search index"}));
+    EXPECT_EQ(recordedTitles(*model),
+              (std::vector<std::string>{"Lumivane could not open note templates",
+                                        "Meeting library opened without its search index",
+                                        "Meeting library opened without its search index"}));
     EXPECT_TRUE(std::filesystem::exists(environment.libraryRoot() / "recent-messages.json"));
 }
 
@@ -132,7 +142,8 @@ TEST_F(ConstructionTest, AFailedStatusRepairIsReportedAndTheListStillLoads) {
     EXPECT_EQ(model->meetings().size(), 1u);
     ASSERT_TRUE(model->notice());
     EXPECT_EQ(model->notice()->title, "Meeting status repair could not finish");
-    EXPECT_EQ(model->notice()->message, "Your recordings and notes are unchanged. Repair will retry next launch.");
+    EXPECT_EQ(model->notice()->message,
+              "Your recordings and notes are unchanged. Repair will retry next launch.");
 }
 
 TEST_F(ConstructionTest, TheBusyCheckAnswersOnAnyThreadAndNeverKeepsTheModel) {
@@ -151,6 +162,89 @@ TEST_F(ConstructionTest, TheBusyCheckAnswersOnAnyThreadAndNeverKeepsTheModel) {
 
     model.reset();
     EXPECT_FALSE(check(recorded));
+}
+
+} // namespace
+} // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+struct FailingPlaybooks : CustomPlaybookStore {
+    std::vector<CustomPlaybook> load() override { throw std::runtime_error("playbooks damaged"); }
+};
+
+struct FailingRepairStep : LeftoverStatusRepair {
+    int run(const ArtifactStore&, UserDefaults&) override { throw std::runtime_error("unreadable"); }
+};
+
+// Each store that fails raises its own notice, with the kind stated where it is posted (never
+// guessed from the shown, possibly translated, title).
+class StoreNoticeKindsTest : public ModelTest {};
+
+TEST_F(StoreNoticeKindsTest, EachFailingStoreRaisesItsNoticeWithItsKind) {
+    struct Case {
+        std::string title;
+        AppNotice::Kind kind;
+        std::function<void(AppModelServices&, const TestEnvironment&)> breakIt;
+    };
+    const std::vector<Case> cases = {
+        {"Lumivane could not open its library", AppNotice::Kind::problem,
+         [](AppModelServices& s, const TestEnvironment&) {
+             s.defaultArtifactStore = []() -> ArtifactStore {
+                 throw std::runtime_error("x");
+             };
+         }},
+        {"Meeting status repair could not finish", AppNotice::Kind::problem,
+         [](AppModelServices& s, const TestEnvironment&) {
+             s.leftoverStatusRepair = std::make_shared<FailingRepairStep>();
+         }},
+        {"Lumivane could not open folders", AppNotice::Kind::problem,
+         [](AppModelServices&, const TestEnvironment& e) {
+             writeFile(e.libraryRoot() / "folders.json", R"({"version":7,"folders":[]})");
+         }},
+        {"Lumivane could not open note templates", AppNotice::Kind::problem,
+         [](AppModelServices& s, const TestEnvironment&) {
+             s.makeTemplateStore = [](const std::filesystem::path&) -> std::shared_ptr<CustomTemplateStore> {
+                 throw std::runtime_error("x");
+             };
+         }},
+        {"Lumivane could not open playbooks", AppNotice::Kind::problem,
+         [](AppModelServices& s, const TestEnvironment&) {
+             s.makePlaybookStore = [](const std::filesystem::path&) {
+                 return std::make_shared<FailingPlaybooks>();
+             };
+         }},
+        {"Meeting library opened without its search index", AppNotice::Kind::info,
+         [](AppModelServices& s, const TestEnvironment&) {
+             s.openDatabase = []() -> std::unique_ptr<MeetingDatabase> {
+                 throw std::runtime_error("x");
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        TestEnvironment fresh;
+        InMemoryUserDefaults freshDefaults;
+        auto s = services();
+        s.defaults = &freshDefaults;
+        s.openDatabase = [] {
+            return std::unique_ptr<MeetingDatabase>();
+        };
+        c.breakIt(s, fresh);
+        auto model = LumivaneAppModel::make({}, std::move(s));
+        ASSERT_TRUE(model->notice()) << c.title;
+        EXPECT_EQ(model->notice()->title, c.title);
+        EXPECT_EQ(model->notice()->kind, c.kind) << c.title;
+    }
+}
+
+TEST(PlatformCapabilitiesTest, TheTranscriberIsThereWhenItsModelsAre) {
+    TestEnvironment environment;
+    EXPECT_FALSE(PlatformCapabilities::current(environment.root() / "models").systemTranscriberAvailable);
+    std::filesystem::create_directories(environment.root() / "models" / "en-us");
+    const auto capabilities = PlatformCapabilities::current(environment.root() / "models");
+    EXPECT_TRUE(capabilities.systemTranscriberAvailable);
+    EXPECT_FALSE(capabilities.onDeviceModelAvailable);
 }
 
 } // namespace

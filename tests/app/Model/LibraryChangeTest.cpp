@@ -1,5 +1,4 @@
 #include "ModelFixture.h"
-
 #include "platform/library_changed/SystemLibraryChangeChannel.h"
 #include "support/ChildProcess.h"
 
@@ -13,7 +12,8 @@ LUMIVANE_TEST_CHILD(retitleAndTell) {
     for (const auto& entry : std::filesystem::directory_iterator(store.rootDirectory())) {
         const auto artifacts = store.artifacts(entry.path());
         auto metadata = store.loadMetadata(artifacts);
-        if (metadata.id != meetingID) continue;
+        if (metadata.id != meetingID)
+            continue;
         metadata.title = args.at(2);
         store.save(metadata, artifacts);
     }
@@ -33,11 +33,16 @@ TEST_F(LibraryChangeTest, AMeetingSavedByAnotherProcessIsReloadedAndIndexed) {
     ASSERT_EQ(model->meetings().size(), 1u);
     ASSERT_TRUE(model->database);
 
-    auto child = ChildProcess::spawnSelf("retitleAndTell", {meetingsDirectory().string(), meeting.id().uuidString(), "Budget review"});
-    ASSERT_TRUE(child.wait(std::chrono::seconds(20)).value_or(ExitStatus{}).succeeded()) << child.standardError();
+    auto child = ChildProcess::spawnSelf(
+        "retitleAndTell", {meetingsDirectory().string(), meeting.id().uuidString(), "Budget review"});
+    ASSERT_TRUE(child.wait(std::chrono::seconds(20)).value_or(ExitStatus{}).succeeded())
+        << child.standardError();
 
-    const bool reloaded = main.runUntil([&] { return model->meetings().size() == 1 && model->meetings()[0].metadata.title == "Budget review"; },
-                                        std::chrono::seconds(10));
+    const bool reloaded = main.runUntil(
+        [&] {
+            return model->meetings().size() == 1 && model->meetings()[0].metadata.title == "Budget review";
+        },
+        std::chrono::seconds(10));
     EXPECT_TRUE(reloaded);
     const auto indexed = model->database->loadMeeting(meeting.id());
     ASSERT_TRUE(indexed);

@@ -17,8 +17,10 @@ TEST_F(MeetingListTest, LaterStartsComeFirstAndEqualStartsGoByIdentifierText) {
     const Instant nine = Instant::fromSecondsSince1970(1'767'258'000);
     const Instant ten = nine + 3600;
     const auto early = saveMeeting("Nine", nine);
-    const auto first = saveMeeting("Ten A", ten, MeetingStatus::ready, Uuid::parse("11111111-0000-4000-8000-000000000000"));
-    const auto second = saveMeeting("Ten B", ten, MeetingStatus::ready, Uuid::parse("AAAAAAAA-0000-4000-8000-000000000000"));
+    const auto first =
+        saveMeeting("Ten A", ten, MeetingStatus::ready, Uuid::parse("11111111-0000-4000-8000-000000000000"));
+    const auto second =
+        saveMeeting("Ten B", ten, MeetingStatus::ready, Uuid::parse("AAAAAAAA-0000-4000-8000-000000000000"));
     // Things in the meetings folder that are not meetings do not stop the others.
     writeFile(meetingsDirectory() / "notes.txt", "hello");
     std::filesystem::create_directories(meetingsDirectory() / ".hidden");
@@ -73,7 +75,8 @@ TEST_F(MeetingListTest, FoldersGoByNameRegardlessOfCaseThenByCreation) {
         f.createdAt = Instant::fromSecondsSince1970(created);
         return f;
     };
-    const auto sorted = LumivaneAppModel::sortedFolders({folder("Beta", 1), folder("alpha", 5), folder("Alpha", 2)});
+    const auto sorted =
+        LumivaneAppModel::sortedFolders({folder("Beta", 1), folder("alpha", 5), folder("Alpha", 2)});
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[0].name, "Alpha");
     EXPECT_EQ(sorted[1].name, "alpha");
@@ -83,10 +86,11 @@ TEST_F(MeetingListTest, FoldersGoByNameRegardlessOfCaseThenByCreation) {
 TEST_F(MeetingListTest, ScopesAndTheSelectedMeetingReadTheList) {
     const Instant start = Instant::fromSecondsSince1970(1'767'258'000);
     const Uuid folderID = Uuid::random();
-    MeetingMetadata filed(Uuid::random(), "Filed", start, start + 60, MeetingStatus::ready, "general", MeetingCaptureMode::conversation, folderID);
+    MeetingMetadata filed(Uuid::random(), "Filed", start, start + 60, MeetingStatus::ready, "general",
+                          MeetingCaptureMode::conversation, folderID);
     library().createMeeting(filed);
-    MeetingMetadata stray(Uuid::random(), "Stray", start + 1, start + 60, MeetingStatus::ready, "general", MeetingCaptureMode::conversation,
-                          Uuid::random());
+    MeetingMetadata stray(Uuid::random(), "Stray", start + 1, start + 60, MeetingStatus::ready, "general",
+                          MeetingCaptureMode::conversation, Uuid::random());
     library().createMeeting(stray);
     const auto loose = saveMeeting("Loose", start + 2);
     MeetingFolder folder;
@@ -142,7 +146,8 @@ TEST_F(MeetingReadsTest, AnOpenDocumentWinsOverTheFile) {
     writeFile(meeting.artifacts.rawNotes(), "saved");
     auto s = services();
     s.openNotesDocumentText = [id = meeting.id()](const Uuid& asked) -> std::optional<std::string> {
-        if (asked == id) return std::string("saved and edited");
+        if (asked == id)
+            return std::string("saved and edited");
         return std::nullopt;
     };
     auto model = makeModel({library(), std::nullopt, false}, std::move(s));

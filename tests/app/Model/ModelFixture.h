@@ -7,9 +7,8 @@
 #include "platform/defaults/InMemoryUserDefaults.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +20,14 @@ inline void writeCaptureFile(const std::filesystem::path& file, double seconds) 
     const auto samples = static_cast<std::uint32_t>(seconds * 16000);
     const std::uint32_t dataBytes = samples * 2;
     std::string bytes;
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
-    auto put16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff)); };
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    auto put16 = [&](std::uint16_t v) {
+        for (int i = 0; i < 2; ++i)
+            bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
     bytes += "RIFF";
     put32(36 + dataBytes);
     bytes += "WAVEfmt ";
@@ -46,12 +51,15 @@ struct NeighbourLog {
 
 struct LoggingCleanTranscripts : CleanTranscriptCoordinator {
     explicit LoggingCleanTranscripts(std::shared_ptr<NeighbourLog> log) : log(std::move(log)) {}
-    void holdChanged() override { log->calls.push_back(std::string("clean.hold recording=") + (recordingIsActive ? "1" : "0")); }
+    void holdChanged() override {
+        log->calls.push_back(std::string("clean.hold recording=") + (recordingIsActive ? "1" : "0"));
+    }
     std::shared_ptr<NeighbourLog> log;
 };
 
 struct LoggingCaptions : LiveTranscriptionSession {
-    LoggingCaptions(std::shared_ptr<NeighbourLog> log, std::string name) : log(std::move(log)), name(std::move(name)) {}
+    LoggingCaptions(std::shared_ptr<NeighbourLog> log, std::string name)
+        : log(std::move(log)), name(std::move(name)) {}
     void start() override { log->calls.push_back(name + ".start"); }
     void stop() override { log->calls.push_back(name + ".stop"); }
     std::shared_ptr<NeighbourLog> log;
@@ -72,14 +80,18 @@ struct LoggingBusyMarker : BusyMarker {
 
 struct LoggingCrashRecovery : CrashRecoveryController {
     explicit LoggingCrashRecovery(std::shared_ptr<NeighbourLog> log) : log(std::move(log)) {}
-    void attach(const std::filesystem::path& file) override { log->calls.push_back("crash.attach " + file.filename().string()); }
+    void attach(const std::filesystem::path& file) override {
+        log->calls.push_back("crash.attach " + file.filename().string());
+    }
     void markOpened(const Uuid& id) override { log->calls.push_back("crash.opened " + id.uuidString()); }
     std::shared_ptr<NeighbourLog> log;
 };
 
 struct LoggingWords : WordsModel {
     explicit LoggingWords(std::shared_ptr<NeighbourLog> log) : log(std::move(log)) {}
-    void attach(const std::filesystem::path& file) override { log->calls.push_back("words.attach " + file.filename().string()); }
+    void attach(const std::filesystem::path& file) override {
+        log->calls.push_back("words.attach " + file.filename().string());
+    }
     std::shared_ptr<NeighbourLog> log;
 };
 
@@ -117,21 +129,26 @@ protected:
         s.words = std::make_shared<LoggingWords>(log);
         s.prepSession = std::make_shared<LoggingPrepSession>(log);
         auto sharedLog = log;
-        if (withBusyMarker) s.makeBusyMarker = [sharedLog] { return std::make_unique<LoggingBusyMarker>(sharedLog); };
+        if (withBusyMarker)
+            s.makeBusyMarker = [sharedLog] {
+                return std::make_unique<LoggingBusyMarker>(sharedLog);
+            };
         return s;
     }
 
     // A meeting saved in the library as another build would have left it.
-    MeetingListItem saveMeeting(const std::string& title, Instant startedAt, MeetingStatus status = MeetingStatus::ready,
+    MeetingListItem saveMeeting(const std::string& title, Instant startedAt,
+                                MeetingStatus status = MeetingStatus::ready,
                                 std::optional<Uuid> id = std::nullopt) {
-        MeetingMetadata metadata(id.value_or(Uuid::random()), title, startedAt, startedAt + 60, status, "general",
-                                 MeetingCaptureMode::conversation);
+        MeetingMetadata metadata(id.value_or(Uuid::random()), title, startedAt, startedAt + 60, status,
+                                 "general", MeetingCaptureMode::conversation);
         const auto store = library();
         const auto artifacts = store.createMeeting(metadata);
         return MeetingListItem{metadata, artifacts};
     }
 
-    std::shared_ptr<LumivaneAppModel> makeModel(LumivaneAppModel::Arguments arguments = {}, std::optional<AppModelServices> given = {}) {
+    std::shared_ptr<LumivaneAppModel> makeModel(LumivaneAppModel::Arguments arguments = {},
+                                                std::optional<AppModelServices> given = {}) {
         auto model = LumivaneAppModel::make(std::move(arguments), given ? std::move(*given) : services());
         return model;
     }

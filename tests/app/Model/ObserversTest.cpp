@@ -1,5 +1,4 @@
 #include "ModelFixture.h"
-
 #include "core/Transcription/TranscriptMerger.h"
 
 namespace lumivane::testing {
@@ -40,7 +39,8 @@ TEST_F(ObserversTest, ANoticeThatNeedsTheUserBecomesACard) {
     model->notice.set(notice);
     ASSERT_EQ(model->noticeBoard.stack.size(), 1u);
     EXPECT_EQ(model->noticeBoard.stack[0].kind, NeedsYouKind::attention);
-    EXPECT_EQ(model->noticeBoard.stack[0].key, "notice:Storage is nearly full\x1f" "Free some space");
+    EXPECT_EQ(model->noticeBoard.stack[0].key, "notice:Storage is nearly full\x1f"
+                                               "Free some space");
     EXPECT_DOUBLE_EQ(model->noticeBoard.pill->lifetimeSeconds, 8);
 }
 
@@ -63,7 +63,8 @@ TEST_F(ObserversTest, TheMissingWhisperNoticeComesOncePerMeeting) {
 
 TEST_F(ObserversTest, PhaseChangesTellTheirFollowersInOrder) {
     model->phase.set(RecordingPhase::preparing());
-    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=1", "clean.hold recording=1", "tips.recorded", "mic.stop", "system.stop"}));
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=1", "clean.hold recording=1", "tips.recorded",
+                                                     "mic.stop", "system.stop"}));
     EXPECT_TRUE(model->noteModelTurns.recording());
 
     model->liveTranscriptionEnabled = true;
@@ -78,10 +79,12 @@ TEST_F(ObserversTest, PhaseChangesTellTheirFollowersInOrder) {
 
     model->phase.set(RecordingPhase::stopping());
     model->phase.set(RecordingPhase::stopFailed("disk full"));
-    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=1", "mic.stop", "system.stop", "busy=1", "mic.stop", "system.stop"}));
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=1", "mic.stop", "system.stop", "busy=1",
+                                                     "mic.stop", "system.stop"}));
 
     model->phase.set(RecordingPhase::idle());
-    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=0", "clean.hold recording=0", "mic.stop", "system.stop"}));
+    EXPECT_EQ(takeCalls(),
+              (std::vector<std::string>{"busy=0", "clean.hold recording=0", "mic.stop", "system.stop"}));
     EXPECT_FALSE(model->noteModelTurns.recording());
 
     // Writing the same phase again still runs the steps after the busy marker.
@@ -107,7 +110,8 @@ TEST_F(ObserversTest, TheRecordingClockCountsFromTheStartAcrossPausesAndParts) {
     resume.partStartedAt = start;
     model->activeResume = resume;
     model->livePartOffset = 0;
-    const auto partOffset = TranscriptMerger::resumedPartOffsetMilliseconds(600'000, start - 3600, start - 3000, start, std::nullopt);
+    const auto partOffset = TranscriptMerger::resumedPartOffsetMilliseconds(
+        600'000, start - 3600, start - 3000, start, std::nullopt);
     // The base takes the earlier parts' 600 s; a moment before it counts as 0 elapsed.
     EXPECT_EQ(model->recordingMilliseconds(start + 601), partOffset + 1'000);
     EXPECT_EQ(model->recordingMilliseconds(start), partOffset);
@@ -127,9 +131,13 @@ TEST_F(ObserversTest, LiveSessionAndWorkspaceFollowTheHoldingPhase) {
     model->phase.set(RecordingPhase::recording());
     model->setLiveMeetingSurface(LiveMeetingSurface::dozu);
     EXPECT_EQ(model->liveMeetingSurface(), LiveMeetingSurface::dozu);
-    model->looksPlain = [] { return true; };
+    model->looksPlain = [] {
+        return true;
+    };
     EXPECT_EQ(model->liveMeetingSurface(), LiveMeetingSurface::notes);
-    model->looksPlain = [] { return false; };
+    model->looksPlain = [] {
+        return false;
+    };
     model->activeMeetingID.set(Uuid::random());
     EXPECT_EQ(model->liveMeetingSurface(), LiveMeetingSurface::notes);
 }
@@ -168,7 +176,8 @@ TEST_F(ObserversTest, SelectionKeepsWhereTheFirstNoteWasOpenedFrom) {
     EXPECT_EQ(model->noteOrigin(), NoteOrigin{ContentPage::library(LibraryScope::all())});
     model->selectedMeetingID.set(b.id());
     EXPECT_EQ(model->navigationMoves, movesBefore + 2);
-    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"crash.opened " + a.id().uuidString(), "crash.opened " + b.id().uuidString()}));
+    EXPECT_EQ(takeCalls(), (std::vector<std::string>{"crash.opened " + a.id().uuidString(),
+                                                     "crash.opened " + b.id().uuidString()}));
 
     model->selectedMeetingID.set(std::nullopt);
     EXPECT_FALSE(model->noteOrigin());
@@ -222,7 +231,8 @@ TEST_F(FailureCounterTest, CountsSurviveARestartAndStayPerMeeting) {
     EXPECT_EQ(LumivaneAppModel::automaticFailureKey(first).size(), 63u);
     const Uuid third = Uuid::random();
     std::string lowerCase = third.uuidString();
-    for (char& c : lowerCase) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowerCase)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     defaults.setInteger("transcription.autoFailures." + lowerCase, 9);
     EXPECT_EQ(model->automaticFailureCount(third), 0);
     model->clearAutomaticFailures(first);

@@ -1,6 +1,6 @@
-#include "ModelFixture.h"
-
 #include "app/Model/RecoverableRecordingNotice.h"
+
+#include "ModelFixture.h"
 #include "audio/WaveFileSink.h"
 
 #include <map>
@@ -12,7 +12,8 @@ struct TriedRecovery : CrashRecoveryController {
     std::map<Uuid, CrashRecoveryEntry> entries;
     std::optional<CrashRecoveryEntry> entry(const Uuid& id) const override {
         const auto found = entries.find(id);
-        if (found == entries.end()) return std::nullopt;
+        if (found == entries.end())
+            return std::nullopt;
         return found->second;
     }
 };
@@ -25,7 +26,8 @@ protected:
         writeCaptureFile(WaveFileSink::chunkDirectory(channelFile) / WaveFileSink::chunkFileName(1), 1);
     }
 
-    MeetingListItem cutOff(const std::string& title, double minutes, std::int64_t attempts, bool callAudioOnly = false) {
+    MeetingListItem cutOff(const std::string& title, double minutes, std::int64_t attempts,
+                           bool callAudioOnly = false) {
         const auto item = saveMeeting(title, clock.now() + minutes * 60, MeetingStatus::recording);
         leaveChunk(callAudioOnly ? item.artifacts.systemAudio() : item.artifacts.microphoneAudio());
         recovery->entries[item.id()] = CrashRecoveryEntry{item.id(), attempts, std::nullopt};
@@ -36,7 +38,9 @@ protected:
         writeFile(environment.libraryRoot() / "folders.json", R"({"version":1,"folders":[]})");
         auto s = services();
         s.crashRecovery = recovery;
-        s.openDatabase = [] { return std::unique_ptr<MeetingDatabase>(); };
+        s.openDatabase = [] {
+            return std::unique_ptr<MeetingDatabase>();
+        };
         return makeModel({}, std::move(s));
     }
 };
@@ -47,7 +51,8 @@ TEST_F(RecoverableRecordingTest, EligibleMeetingsAreCutOffRecordingsWithAudioNew
     const auto captured = saveMeeting("Captured", clock.now() + 60, MeetingStatus::captured);
     leaveChunk(captured.artifacts.microphoneAudio());
     const auto list = LumivaneAppModel::loadMeetings(library(), std::nullopt);
-    const auto eligible = RecoverableRecordingNotice::eligible(list, RecoverableRecordingNotice::hasRecoverableAudio);
+    const auto eligible =
+        RecoverableRecordingNotice::eligible(list, RecoverableRecordingNotice::hasRecoverableAudio);
     ASSERT_EQ(eligible.size(), 1u);
     EXPECT_EQ(eligible[0].id(), paused.id());
 }
@@ -72,7 +77,9 @@ TEST_F(RecoverableRecordingTest, TheNoticeComesOncePerNewMeetingAcrossLaunches) 
     EXPECT_TRUE(std::is_sorted(shown->begin(), shown->end()));
 
     std::optional<Uuid> opened;
-    first->openNote = [&](const Uuid& id, const ContentPage&) { opened = id; };
+    first->openNote = [&](const Uuid& id, const ContentPage&) {
+        opened = id;
+    };
     first->notice()->action->perform();
     EXPECT_EQ(opened, newest.id());
     first.reset();
@@ -92,10 +99,13 @@ TEST_F(RecoverableRecordingTest, OneMeetingIsRecoveredStraightAwayAndAnOddStored
     ASSERT_TRUE(model->notice());
     EXPECT_EQ(model->notice()->message, "1 meetings have a recoverable recording.");
     std::optional<Uuid> recovered;
-    model->recoverMeeting = [&](const Uuid& id) { recovered = id; };
+    model->recoverMeeting = [&](const Uuid& id) {
+        recovered = id;
+    };
     model->notice()->action->perform();
     EXPECT_EQ(recovered, only.id());
-    EXPECT_EQ(*defaults.value(RecoverableRecordingNotice::shownKey), nlohmann::json({only.id().uuidString()}));
+    EXPECT_EQ(*defaults.value(RecoverableRecordingNotice::shownKey),
+              nlohmann::json({only.id().uuidString()}));
 }
 
 } // namespace

@@ -17,18 +17,21 @@ protected:
         ASSERT_TRUE(model->database);
         model->database->upsertMeeting(meeting.metadata);
         model->database->replaceTranscript(TranscriptDocument(
-            meeting.id(), {TranscriptSegment::make(0, 2000, AudioChannel::microphone, std::nullopt, "the budget review is due")}));
+            meeting.id(), {TranscriptSegment::make(0, 2000, AudioChannel::microphone, std::nullopt,
+                                                   "the budget review is due")}));
     }
 
     // Waits until the newest search sits in its pause (no main-thread work marks that moment).
     bool searchIsPausing() {
-        for (int tries = 0; tries < 1000 && clock.sleepers() == 0; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int tries = 0; tries < 1000 && clock.sleepers() == 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return clock.sleepers() > 0;
     }
 
     // Lets the newest search through its pause and publishes what it found.
     bool finishSearch() {
-        if (!searchIsPausing()) return false;
+        if (!searchIsPausing())
+            return false;
         clock.advance(LumivaneAppModel::searchPause);
         return main.runUntil([&] { return !model->isSearching(); }, std::chrono::seconds(10));
     }
