@@ -3,6 +3,7 @@
 #include "core/Edits/MeetingEdits.h"
 #include "core/Edits/WrittenNoteReplacement.h"
 #include "core/Transcription/TranscriptNonSpeech.h"
+#include "core/Transcripts/CleanTranscript.h"
 #include "core/Transcripts/TranscriptPlainText.h"
 #include "core/json/ISO8601Date.h"
 #include "core/json/JSONWriter.h"
@@ -354,7 +355,11 @@ std::string MCPLibrary::searchableText(const Meeting& meeting) const {
 std::string MCPLibrary::getTranscript(const nlohmann::json& arguments) const {
     auto [meeting, clearance] = readableMeeting(arguments);
     if (!exists(meeting.artifacts.transcript())) fail("This meeting has no saved transcript.");
-    auto result = clearance.scrub(transcriptText(meeting));
+    auto text = transcriptText(meeting);
+    if (auto style = arguments.find("style"); style != arguments.end() && *style == "clean")
+        if (auto clean = CleanTranscript::text(CleanTranscript::Style::clean, meeting.artifacts, store, layer(meeting)))
+            text = std::move(*clean);
+    auto result = clearance.scrub(text);
     auto maximum = std::max<std::int64_t>(integer(arguments, "max_characters", 60000), 0);
     if (static_cast<std::int64_t>(text::graphemeCount(result)) > maximum)
         result = text::prefixGraphemes(result, static_cast<std::size_t>(maximum)) + "\n\n[Transcript truncated at " +

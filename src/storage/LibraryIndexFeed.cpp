@@ -2,6 +2,7 @@
 
 #include "core/Edits/MeetingEdits.h"
 #include "core/Hub/HubNoteItems.h"
+#include "core/Links/NoteLinks.h"
 #include "core/Notes/LiveNoteLines.h"
 #include "core/Notes/RawNotesParser.h"
 
@@ -83,9 +84,14 @@ bool isSealed(const MeetingMetadata& metadata) {
                      ArtifactStore::sealedFolderRequirement) != metadata.requirements.end();
 }
 
-// The meetings a note links to. The reader of the application's meeting links is not part of this
-// build yet, so a note links nowhere and indexing a note clears the links it held.
-std::vector<MeetingLinkRecord> linkedMeetings(std::string_view /*text*/) { return {}; }
+// The meetings a note links to, in link order, a meeting linked twice listed twice; links inside
+// fenced code are not links.
+std::vector<MeetingLinkRecord> linkedMeetings(std::string_view text) {
+    std::vector<MeetingLinkRecord> records;
+    for (const NoteLinkTarget& target : NoteLinks::meetingTargets(text))
+        records.push_back(MeetingLinkRecord{target.meetingID, target.seconds});
+    return records;
+}
 
 } // namespace
 

@@ -112,7 +112,8 @@ TEST_F(ToolsTest, TranscriptsAreCleanedOfNoiseAndCutWithAMarker) {
     const std::string full = "[00:00:00] Ana: Welcome everyone\n[01:02:03] Ana: The budget is approved.";
     EXPECT_EQ(session.ok("get_transcript", {{"id", planning.id.lowercased()}}), full);
     EXPECT_EQ(session.ok("get_transcript", {{"id", planning.id.lowercased()}, {"style", "raw"}}), full);
-    EXPECT_EQ(session.ok("get_transcript", {{"id", planning.id.lowercased()}, {"style", "clean"}}), full);
+    EXPECT_EQ(session.ok("get_transcript", {{"id", planning.id.lowercased()}, {"style", "clean"}}),
+              "[00:00:00] Ana: Welcome everyone.\n\n[01:02:03] Ana: The budget is approved.");
     EXPECT_EQ(session.ok("get_transcript", {{"id", planning.id.lowercased()}, {"max_characters", full.size()}}), full);
     EXPECT_EQ(session.ok("get_transcript", {{"id", planning.id.lowercased()}, {"max_characters", 1}}),
               "[\n\n[Transcript truncated at 1 characters.]");

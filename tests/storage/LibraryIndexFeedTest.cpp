@@ -1,6 +1,7 @@
 #include "storage/LibraryIndexFeed.h"
 
 #include "core/Edits/MeetingEdits.h"
+#include "core/Links/LumivaneLink.h"
 #include "core/concurrency/FakeClock.h"
 #include "storage/SQLiteConnection.h"
 
@@ -377,6 +378,28 @@ TEST_F(LibraryIndexFeedTest, WithoutTypedNotesLinksAndOwnTodosGoButIndexedLinesS
     EXPECT_TRUE(ownTodoTexts(meeting.id).empty());
     EXPECT_TRUE(database().links(meeting.id).empty());
     EXPECT_EQ(meetingsFound("launch"), std::set<Uuid>{meeting.id});
+}
+
+TEST_F(LibraryIndexFeedTest, TypedNotesIndexTheirMeetingLinksInOrderWithoutFencedCode) {
+    ASSERT_EQ(start(), std::vector<std::string>{});
+    const Uuid budget = storedMeetingRow("Budget");
+    const Uuid hiring = storedMeetingRow("Hiring");
+    const Uuid example = storedMeetingRow("Only in code");
+    const MeetingMetadata meeting = record("Planning");
+    const std::string notes = "As [Budget, May 2](" + LumivaneLink::meetingURL(budget, 90) + ") said\n" +
+                              "- [ ] ask about [Hiring](lumivane://meeting/" + hiring.lowercased() +
+                              "/transcript?t=0:01:30.500)\n" +
+                              "```\n[Only in code](" + LumivaneLink::meetingURL(example, std::nullopt) + ")\n```\n" +
+                              "and [Budget again](" + LumivaneLink::meetingURL(budget, std::nullopt) +
+                              "), [the web](https://example.com/a) and [a folder](lumivane://folder/" +
+                              budget.uuidString() + ")";
+    const MeetingArtifacts artifacts = write(meeting, {{}, notes, std::nullopt, std::nullopt});
+
+    LibraryIndexFeed::indexMeeting(meeting, artifacts, store, database(), clock);
+    EXPECT_EQ(database().links(meeting.id),
+              (std::vector<MeetingLinkRecord>{{budget, 90}, {hiring, 90}, {budget, std::nullopt}}));
+    EXPECT_EQ(database().mentions(budget), std::vector<Uuid>{meeting.id});
+    EXPECT_TRUE(database().mentions(example).empty());
 }
 
 TEST_F(LibraryIndexFeedTest, AProtectedMeetingKeepsItsRowButNoTypedWordsAndASealedOneNoWordsAtAll) {

@@ -10,6 +10,7 @@ namespace lumivane {
 // line feed. Hours run past 24; times below zero count as zero.
 struct TranscriptPlainText {
     static std::string format(const std::vector<TranscriptSegment>& segments);
+    static std::string line(const TranscriptSegment& segment);
 };
 
 } // namespace lumivane

@@ -32,6 +32,23 @@ std::map<std::size_t, std::vector<WordFixSpotMark>> WordFixSpotMarks::transcript
     return out;
 }
 
+std::map<std::size_t, std::vector<WordFixSpotMark>> WordFixSpotMarks::cleanMarks(const CleanTranscriptDocument& raw,
+                                                                                const WordFixLayer& layer,
+                                                                                const std::set<std::size_t>& skipping) {
+    std::map<std::size_t, std::vector<WordFixSpotMark>> out;
+    if (layer.isEmpty()) return out;
+    for (std::size_t index = 0; index < raw.paragraphs.size(); ++index) {
+        if (skipping.contains(index)) continue;
+        const auto& paragraph = raw.paragraphs[index];
+        WordFixMatcher::Counter counter;
+        const auto result =
+            layer.fix(paragraph.text, WordFixUndo::Document::transcript, paragraph.startMilliseconds, counter);
+        if (result.changed())
+            out[index] = marks(result, WordFixUndo::Document::transcript, paragraph.startMilliseconds);
+    }
+    return out;
+}
+
 WordFixNoteBlocks::Context::Context(const WordFixLayer& layer, WordFixUndo::Document doc, std::string_view markdown)
     : layer(&layer), doc(doc), titleOffset(WordFixLayer::blockIndex(0, markdown)) {}
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/Notes/MarkdownNoteParser.h"
+#include "core/Transcripts/CleanTranscriptDocument.h"
 #include "core/Words/WordFixLayer.h"
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,11 @@ struct WordFixSpotMarks {
     // Segment index to its marks; hand-edited lines get none.
     static std::map<std::size_t, std::vector<WordFixSpotMark>> transcriptMarks(const std::vector<TranscriptSegment>& raw,
                                                                                const WordFixLayer& layer);
+    // Paragraph index to its marks, leaving out the paragraphs in `skipping`. Line edits play no part:
+    // a paragraph shares its undo place with the raw line that starts at the same millisecond.
+    static std::map<std::size_t, std::vector<WordFixSpotMark>> cleanMarks(const CleanTranscriptDocument& raw,
+                                                                          const WordFixLayer& layer,
+                                                                          const std::set<std::size_t>& skipping);
 };
 
 // The place of one text inside a note block: the item of a list and, for a nested item, its index.

@@ -45,6 +45,28 @@ TEST(WordFixMarksTest, TranscriptMarksSkipUndoneAndHandEditedLines) {
     EXPECT_TRUE(WordFixSpotMarks::transcriptMarks({segment(0, "cooper tino")}, WordFixLayer::none()).empty());
 }
 
+TEST(WordFixMarksTest, CleanMarksSkipNamedParagraphsAndIgnoreLineEdits) {
+    MeetingEdits edits(fixID(9));
+    edits.lines.push_back(LineEdit(1000, "system", std::string("typed by hand"), std::nullopt, Instant()));
+    const auto edited = layer.withLineEdits(edits);
+    const CleanTranscriptDocument clean(fixID(9), "hash", CleanTranscriptDocument::Pass::local,
+                                        {CleanParagraph("Ana", 1000, "We met in cooper tino, and cooper tino.", {0}),
+                                         CleanParagraph("Ben", 5000, "Cooper tino again.", {1}),
+                                         CleanParagraph("Ana", 7000, "Cooper tino once more.", {2}),
+                                         CleanParagraph("Ben", 9000, "Nothing to fix.", {3})});
+    const auto marks = WordFixSpotMarks::cleanMarks(clean, edited, {2});
+    // The hand edit of the line at 1000 ms does not stop the clean paragraph's marks; the undone first
+    // occurrence at 5000 ms gives that paragraph no mark; paragraph 2 is skipped.
+    ASSERT_EQ(marks.size(), 1u);
+    const auto& first = marks.at(0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].range, (CharacterRange{10, 19}));
+    EXPECT_EQ(first[0].original, "cooper tino");
+    EXPECT_EQ(first[1].undo(), (WordFixUndo{fixID(1), WordFixUndo::Document::transcript, 1000, 1}));
+    EXPECT_EQ(WordFixSpotMarks::cleanMarks(clean, edited, {}).count(2), 1u);
+    EXPECT_TRUE(WordFixSpotMarks::cleanMarks(clean, WordFixLayer::none(), {}).empty());
+}
+
 TEST(WordFixMarksTest, NoteBlocksCountThroughItemsAndNestedItems) {
     const std::string markdown = "# Title\n\n- cooper tino\n  - cooper tino\n";
     const auto blocks = MarkdownNoteParser::parseBlocks(markdown);
