@@ -1,7 +1,6 @@
 #include "app/ModelNotifier.h"
 
 #include <QMetaObject>
-#include <QThread>
 
 namespace lumivane {
 
@@ -19,17 +18,6 @@ void ModelNotifier::announced() {
             emit changed();
         },
         Qt::QueuedConnection);
-}
-
-QtMainExecutor::QtMainExecutor(QObject* context) : context_(context) {}
-
-void QtMainExecutor::post(Work work) {
-    QMetaObject::invokeMethod(
-        context_, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
-}
-
-bool QtMainExecutor::isCurrent() const {
-    return QThread::currentThread() == context_->thread();
 }
 
 } // namespace lumivane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/Model/Published.h"
-#include "core/concurrency/Executor.h"
 
 #include <QObject>
 
@@ -23,17 +22,6 @@ private:
 
     ChangeAnnouncer::Subscription subscription_;
     bool pending_ = false;
-};
-
-// The application's main executor: work runs on the Qt main thread's event loop.
-class QtMainExecutor final : public MainExecutor {
-public:
-    explicit QtMainExecutor(QObject* context);
-    void post(Work work) override;
-    bool isCurrent() const override;
-
-private:
-    QObject* context_;
 };
 
 } // namespace lumivane

@@ -2,6 +2,7 @@
 
 #include "app/Model/LumivaneAppModel.h"
 #include "app/support/QtApp.h"
+#include "app/support/QtMainExecutor.h"
 #include "core/concurrency/FakeClock.h"
 #include "platform/defaults/InMemoryUserDefaults.h"
 #include "support/TestEnvironment.h"
@@ -27,7 +28,8 @@ bool waitFor(const std::function<bool()>& done) {
 TEST(ModelNotifierTest, ABurstOfWritesIsOneChangeOnTheNextTurn) {
     auto& app = testing::qtApplication();
     testing::TestEnvironment environment;
-    QtMainExecutor main(&app);
+    (void)app;
+    auto& main = QtMainExecutor::shared();
     InMemoryUserDefaults defaults;
     FakeClock clock;
     AppModelServices services;
@@ -55,7 +57,8 @@ TEST(ModelNotifierTest, ABurstOfWritesIsOneChangeOnTheNextTurn) {
 TEST(ModelNotifierTest, TheBusyCheckWaitsForTheQtMainThread) {
     auto& app = testing::qtApplication();
     testing::TestEnvironment environment;
-    QtMainExecutor main(&app);
+    (void)app;
+    auto& main = QtMainExecutor::shared();
     InMemoryUserDefaults defaults;
     AppModelServices services;
     services.main = &main;
