@@ -1,6 +1,6 @@
 #include "core/OnDeviceNotes/OnDeviceNoteWriter.h"
 
-#include "core/Processing/NoteInstructions.h"
+#include "core/Processing/EnhancementPromptBuilder.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/base/SHA256.h"
 #include "core/base/Text.h"
@@ -105,8 +105,8 @@ bool OnDeviceNoteWriter::modelAvailable() const { return model_ && model_->isAva
 std::string OnDeviceNoteWriter::closingInstructions() const {
     std::string text;
     if (style_ == NoteStyle::shorter) text += shortNoteText;
-    text += NoteInstructions::profileInstructions(profile_);
-    text += NoteInstructions::noteLanguageInstructions(noteLanguage_);
+    text += EnhancementPromptBuilder::profileInstructions(profile_);
+    text += EnhancementPromptBuilder::noteLanguageInstructions(noteLanguage_);
     return text;
 }
 
@@ -117,15 +117,14 @@ std::string OnDeviceNoteWriter::chunkSessionInstructions(bool hasTypedNotes) con
 }
 
 namespace {
-std::string templateShape(const std::optional<OnDeviceNoteWriter::TemplateShape>& shape) {
-    if (!shape) return {};
-    return NoteInstructions::templateShapeInstructions(shape->displayName, shape->sections, "sections");
+std::string templateShape(const std::optional<MeetingTemplate>& meetingTemplate) {
+    return EnhancementPromptBuilder::templateShapeInstructions(meetingTemplate, "sections");
 }
 } // namespace
 
 std::string OnDeviceNoteWriter::mergeInstructions() const {
     std::string text = mergeBase() + closingInstructions() + templateShape(noteTemplate_);
-    if (!noteLanguage_) text += NoteInstructions::noteLanguageInstructions(detectedLanguage_);
+    if (!noteLanguage_) text += EnhancementPromptBuilder::noteLanguageInstructions(detectedLanguage_);
     return text;
 }
 
@@ -138,7 +137,7 @@ std::string OnDeviceNoteWriter::writerFingerprint() const {
 std::string OnDeviceNoteWriter::mergeFingerprint() const {
     const auto fingerprint = writerFingerprint();
     if (noteLanguage_) return fingerprint;
-    const auto language = NoteInstructions::noteLanguageInstructions(detectedLanguage_);
+    const auto language = EnhancementPromptBuilder::noteLanguageInstructions(detectedLanguage_);
     if (language.empty()) return fingerprint;
     return sha256Hex(fingerprint + ":merge-language:" + language);
 }

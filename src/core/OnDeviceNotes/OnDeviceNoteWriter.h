@@ -13,6 +13,7 @@
 #include "core/OnDeviceNotes/OnDeviceNoteWriterError.h"
 #include "core/OnDeviceNotes/StoredNoteChunks.h"
 #include "core/Processing/NoteStyle.h"
+#include "core/Templates/MeetingTemplate.h"
 #include "core/concurrency/RunContext.h"
 
 #include <cstdint>
@@ -66,18 +67,11 @@ public:
         std::function<OverviewNotes(const std::string& instructions, const MergedNotes& notes, std::stop_token)>;
     using Progress = ModelCallCounter::Progress;
 
-    // The parts of a note template the writer uses: the topic sections the merged note follows.
-    struct TemplateShape {
-        std::optional<std::string> displayName;
-        std::vector<std::string> sections;
-        bool operator==(const TemplateShape&) const = default;
-    };
-
     struct Settings {
         std::optional<std::string> profile;
         std::optional<std::string> noteLanguage;
         std::vector<RawNote> rawNotes;
-        std::optional<TemplateShape> noteTemplate;
+        std::optional<MeetingTemplate> noteTemplate;
         std::optional<NoteStyle> style;
         ChunkGenerator chunkGenerator;
         MergeGenerator mergeGenerator;
@@ -118,7 +112,7 @@ public:
     const std::optional<std::string>& profile() const { return profile_; }
     const std::optional<std::string>& noteLanguage() const { return noteLanguage_; }
     const std::vector<RawNote>& rawNotes() const { return rawNotes_; }
-    const std::optional<TemplateShape>& noteTemplate() const { return noteTemplate_; }
+    const std::optional<MeetingTemplate>& noteTemplate() const { return noteTemplate_; }
     NoteStyle style() const { return style_; }
     const std::optional<std::string>& detectedLanguage() const { return detectedLanguage_; }
     std::optional<int> contextTokens() const { return contextTokens_; }
@@ -212,7 +206,7 @@ private:
     std::optional<std::string> profile_;
     std::optional<std::string> noteLanguage_;
     std::vector<RawNote> rawNotes_;
-    std::optional<TemplateShape> noteTemplate_;
+    std::optional<MeetingTemplate> noteTemplate_;
     NoteStyle style_ = NoteStyle::shorter;
     std::optional<std::string> detectedLanguage_;
     ChunkGenerator chunkGenerator_;

@@ -1,6 +1,7 @@
 #include "core/Localization/Localization.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriter.h"
 #include "core/Processing/MeetingNotesCleaner.h"
+#include "core/Processing/MeetingNotesComposer.h"
 #include "core/Transcription/Timecode.h"
 #include "core/text/UnicodeText.h"
 
@@ -8,6 +9,29 @@
 #include <map>
 
 namespace lumivane {
+
+OnDeviceNoteResult OnDeviceNoteWriter::compose(const MergedNotes& merged, const std::vector<NumberedSentence>& sentences,
+                                               const std::vector<SkippedNotePart>& skipped,
+                                               std::optional<std::int64_t> endMilliseconds,
+                                               const std::optional<MeetingNotesTopic>& overview) const {
+    auto notes = MeetingNotesCleaner::clean(merged.plain());
+    if (overview && !MeetingNotesCleaner::hasOverview(notes)) notes.topics.insert(notes.topics.begin(), *overview);
+    auto markdown = MeetingNotesComposer::composeWithDroppedCount(notes, sentences, true).markdown;
+    const auto ranges = skippedRanges(skipped, sentences, endMilliseconds);
+    if (!ranges.empty()) {
+        markdown += "\n\n## " + L("Not summarized") + "\n\n";
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const auto start = Timecode::format(ranges[i].first);
+            const auto end = Timecode::format(ranges[i].second);
+            if (i > 0) markdown += "\n";
+            markdown += "- " +
+                        formatLocalized(L("%@ to %@ could not be summarized. It is all in the transcript."),
+                                        {start, end}) +
+                        " `" + start + "`";
+        }
+    }
+    return {markdown, merged.title, static_cast<int>(ranges.size()), std::nullopt};
+}
 
 std::vector<std::pair<std::int64_t, std::int64_t>> OnDeviceNoteWriter::skippedRanges(
     const std::vector<SkippedNotePart>& skipped, const std::vector<NumberedSentence>& sentences,

@@ -1,7 +1,7 @@
 #include "core/OnDeviceNotes/OnDeviceModelTimeout.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriter.h"
 #include "core/Processing/MeetingNotesCleaner.h"
-#include "core/Processing/NoteInstructions.h"
+#include "core/Processing/EnhancementPromptBuilder.h"
 #include "core/base/Text.h"
 #include "core/text/UnicodeText.h"
 
@@ -44,7 +44,7 @@ std::optional<MeetingNotesTopic> OnDeviceNoteWriter::missingOverview(const Merge
     context.throwIfCancelled();
 
     const auto language = noteLanguage_ ? noteLanguage_ : detectedLanguage_;
-    const auto instructions = overviewInstructions + NoteInstructions::noteLanguageInstructions(language);
+    const auto instructions = overviewInstructions + EnhancementPromptBuilder::noteLanguageInstructions(language);
     std::optional<OverviewNotes> reply;
     try {
         if (overviewGenerator_) {
@@ -89,7 +89,7 @@ std::optional<MeetingNotesTopic> OnDeviceNoteWriter::missingOverview(const Merge
 std::string OnDeviceNoteWriter::generateTitle(const std::string& text, const std::optional<std::string>& noteLanguage,
                                               const RunContext& context, std::shared_ptr<LanguageModel> model) {
     if (!model) model = LanguageModel::systemDefault();
-    LanguageModelRequest request{titleInstructions + NoteInstructions::noteLanguageInstructions(noteLanguage),
+    LanguageModelRequest request{titleInstructions + EnhancementPromptBuilder::noteLanguageInstructions(noteLanguage),
                                  text::prefixGraphemes(text, 3000), std::nullopt, false, 64};
     return OnDeviceModelTimeout::run<std::string>(
         60s,

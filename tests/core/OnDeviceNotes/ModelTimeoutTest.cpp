@@ -91,11 +91,11 @@ TEST_F(StreamingTimeout, AValueOrAnErrorBeforeTheLimitsPassesThrough) {
 }
 
 TEST_F(StreamingTimeout, TheCallerStoppingEndsWithCancellationAndStopsTheCall) {
-    std::stop_source caller;
+    auto caller = std::make_shared<std::stop_source>();
     std::atomic<bool> callStopped = false;
     std::jthread stopper([&] {
         while (elapsed() < 30s) std::this_thread::sleep_for(200us);
-        caller.request_stop();
+        caller->request_stop();
     });
     EXPECT_THROW(T::runStreaming<int>(
                      180s, 90s, 720s,
@@ -104,7 +104,7 @@ TEST_F(StreamingTimeout, TheCallerStoppingEndsWithCancellationAndStopsTheCall) {
                          callStopped = true;
                          return 0;
                      },
-                     context.withStopToken(caller.get_token())),
+                     context.withStopToken(caller->get_token())),
                  CancellationError);
     for (int i = 0; i < 2000 && !callStopped; ++i) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(callStopped);

@@ -115,7 +115,7 @@ TEST(NoteModelRun, HoldsChunksPausesAndForwardsSaneDurations) {
     ASSERT_EQ(held.size(), 2u);
     EXPECT_EQ(held[0].notes, notes("second"));
 
-    for (const double seconds : {-1.0, INFINITY, NAN, 0.0, 2.5}) run.finishedCall(seconds);
+    for (const double seconds : std::vector<double>{-1.0, INFINITY, NAN, 0.0, 2.5}) run.finishedCall(seconds);
     EXPECT_EQ(durations, (std::vector<double>{0.0, 2.5}));
 }
 

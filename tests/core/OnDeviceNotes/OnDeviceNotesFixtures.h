@@ -2,6 +2,9 @@
 
 #include "core/OnDeviceNotes/OnDeviceNoteWriter.h"
 #include "core/Processing/ProcessingDiagnostics.h"
+#include "core/concurrency/FakeClock.h"
+
+#include <algorithm>
 
 #include <mutex>
 #include <string>

@@ -40,7 +40,7 @@ TEST(OnDeviceNoteWriterSettings, EverySettingChangesTheFingerprint) {
     changed[0].profile = "Product lead at a bakery";
     changed[1].noteLanguage = "German";
     changed[2].style = NoteStyle::shorter;
-    changed[3].noteTemplate = W::TemplateShape{"Sales call", {"Pain points", "Budget"}};
+    changed[3].noteTemplate = MeetingTemplate{"sales", "Sales call", {"Pain points", "Budget"}, "", {}, {}, {}};
     changed[4].contextTokens = 4096;
     for (std::size_t i = 0; i < changed.size(); ++i) EXPECT_NE(writer(changed[i]).writerFingerprint(), base) << i;
 }
