@@ -92,7 +92,9 @@ OnDeviceNoteWriter::OnDeviceNoteWriter(Settings settings)
     if (settings.contextTokens) {
         if (*settings.contextTokens >= 1) contextTokens_ = settings.contextTokens;
     } else if (!chunkGenerator_ && !mergeGenerator_) {
-        const auto read = settings.model ? std::optional<int>(model_->contextSize()) : runtimeContextTokens();
+        // A model handed in is asked itself; the installed one is asked once per process.
+        const bool installed = model_ == LanguageModel::systemDefault();
+        const auto read = installed ? runtimeContextTokens() : std::optional<int>(model_->contextSize());
         if (read && *read >= 1) contextTokens_ = read;
     }
     chunkCharacterBudget_ = chunkCharacters(contextTokens_, chunkSessionInstructions(true), closingInstructions());

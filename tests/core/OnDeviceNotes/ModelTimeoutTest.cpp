@@ -40,17 +40,28 @@ protected:
 
     Duration elapsed() const { return clock.uptime() - started; }
 
+    // An abandoned call keeps running on its own thread; the fixture must outlive it.
+    std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
+    void TearDown() override {
+        for (int i = 0; i < 5000 && running->load() > 0; ++i) std::this_thread::sleep_for(1ms);
+    }
+
     // Beats whenever the fake clock passes the next mark in `marks`, then waits to be stopped.
     std::function<int(const std::function<void()>&, std::stop_token)> beatingAt(std::vector<Duration> marks) {
-        return [this, marks](const std::function<void()>& beat, std::stop_token stop) {
+        return [this, marks, running = running](const std::function<void()>& beat, std::stop_token stop) {
+            ++*running;
             for (const auto mark : marks) {
                 while (elapsed() < mark) {
-                    if (stop.stop_requested()) return 0;
+                    if (stop.stop_requested()) {
+                        --*running;
+                        return 0;
+                    }
                     std::this_thread::sleep_for(200us);
                 }
                 beat();
             }
             waitForStop(stop);
+            --*running;
             return 0;
         };
     }
