@@ -5,8 +5,9 @@
 
 namespace lumivane {
 
-// A note written by a model writer: the Markdown, its proposed title, the parts left unsummarised and an
-// optional closing line.
+// The finished note of a note writer: the Markdown, the title the merge proposed, the number of
+// transcript stretches the note leaves unsummarised (after joining neighbours) and an optional closing
+// line (the on-device writer leaves it out).
 struct OnDeviceNoteResult {
     std::string markdown;
     std::string title;
