@@ -99,7 +99,7 @@ TEST(ModelCatalog, OpenAIFilteringAndErrorsKeepThePreviousList) {
 
     catalog.refresh(P::openAI, "sk-live-abc", std::nullopt, std::nullopt);
     EXPECT_EQ(catalog.lastError().at(P::openAI),
-              "Could not load models (HTTP 401): Incorrect API key provided: [key] See https://example.test");
+              "Could not load models (HTTP 401): Incorrect API key provided: [key]. See https://example.test");
     EXPECT_EQ(catalog.models(P::openAI).size(), 2u);
 
     catalog.refresh(P::openAI, "sk-live-abc", std::nullopt, std::nullopt);

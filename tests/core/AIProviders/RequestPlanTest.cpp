@@ -76,7 +76,9 @@ TEST(RequestPlan, ReasoningMemberOnlyForOpenAIAndXAI) {
         const auto sent = body(Service::buildRequestPlan(*CloudAIClearance::noContent(), in));
         const bool expected = provider == EnhancementProvider::openAI || provider == EnhancementProvider::xai;
         EXPECT_EQ(sent.contains("reasoning_effort"), expected) << enhancement_provider::rawValue(provider);
-        if (expected) EXPECT_EQ(sent["reasoning_effort"], "high");
+        if (expected) {
+            EXPECT_EQ(sent["reasoning_effort"], "high");
+        }
     }
 }
 
