@@ -41,7 +41,7 @@ TEST(ModelCatalog, AnthropicPagesAreFollowedAndCached) {
     EXPECT_EQ(requests[0].header("Cache-Control"), "no-store");
 
     EXPECT_EQ(ids(catalog.models(P::anthropic)), (std::vector<std::string>{"claude-sonnet-5", "claude-opus-5"}));
-    EXPECT_EQ(catalog.models(P::anthropic)[1].name, "Opus 5");
+    EXPECT_EQ(catalog.models(P::anthropic)[1].name, "Claude Opus 5");  // the vendor's own display name
     EXPECT_TRUE(catalog.lastError().empty());
     EXPECT_TRUE(catalog.isRefreshing().empty());
     EXPECT_GT(changes, 0);
