@@ -1,6 +1,7 @@
 #include "core/AIProviders/CloudAIGate.h"
 
 #include "core/KeepOnDevice/OutboundGate.h"
+#include "core/Links/KeptLinkLabels.h"
 
 #include <algorithm>
 
@@ -115,9 +116,9 @@ void CloudAIClearance::end(const Uuid& token) {
 }
 
 std::string CloudAIClearance::scrub(std::string_view text) const {
-    if (library_) return redactKeptLinkLabels(text, *library_);
+    if (library_) return KeptLinkLabels::redact(text, *library_);
     static const EveryMeetingKept everyMeeting;
-    return redactKeptLinkLabels(text, everyMeeting);
+    return KeptLinkLabels::redact(text, everyMeeting);
 }
 
 void CloudAIClearance::revoke() {
