@@ -26,91 +26,43 @@ CallAudioWriter::~CallAudioWriter() {
 
 void CallAudioWriter::prepare(const std::filesystem::path& microphoneURL, const std::filesystem::path& systemURL,
                               const std::shared_ptr<AudioLevelMeter>& levelMeter) {
-    if (levelMeter) levelMeter->reset();
-    auto microphone = std::make_shared<WaveFileSink>(microphoneURL, 16000.0, 5.0, levelMeter, AudioLevelChannel::microphone);
-    std::shared_ptr<WaveFileSink> system;
-    try {
-        system = std::make_shared<WaveFileSink>(systemURL, 16000.0, 5.0, levelMeter, AudioLevelChannel::system);
-    } catch (...) {
-        microphone->discardIfEmpty();
-        throw;
-    }
-    std::lock_guard lock(mutex_);
-    microphoneSink_ = std::move(microphone);
-    systemSink_ = std::move(system);
-    origin_.reset();
-    firstError_ = nullptr;
-    interruptionHandler_ = nullptr;
-    reportedInterruption_.reset();
-    interruptionDelivered_ = false;
+    channels_.prepare(microphoneURL, systemURL, levelMeter);
     systemFollowsMicrophone_ = false;
 }
 
-void CallAudioWriter::setOrigin(const MediaTime& origin) {
-    std::lock_guard lock(mutex_);
-    origin_ = origin;
-}
+void CallAudioWriter::setOrigin(const MediaTime& origin) { channels_.setOrigin(origin); }
 
 void CallAudioWriter::installInterruptionHandler(InterruptionHandler handler) {
-    std::optional<CaptureInterruption> deliverNow;
-    {
-        std::lock_guard lock(mutex_);
-        interruptionHandler_ = handler;
-        if (handler && reportedInterruption_ && !interruptionDelivered_) {
-            interruptionDelivered_ = true;
-            deliverNow = reportedInterruption_;
-        }
-    }
-    if (deliverNow) handler(*deliverNow);
+    channels_.setInterruptionHandler(std::move(handler));
 }
 
-void CallAudioWriter::removeInterruptionHandler() {
-    std::lock_guard lock(mutex_);
-    interruptionHandler_ = nullptr;
-}
+void CallAudioWriter::removeInterruptionHandler() { channels_.setInterruptionHandler(nullptr); }
 
-std::optional<CaptureInterruption> CallAudioWriter::reportedInterruption() {
-    std::lock_guard lock(mutex_);
-    return reportedInterruption_;
-}
+std::optional<CaptureInterruption> CallAudioWriter::reportedInterruption() { return channels_.reportedInterruption(); }
 
 void CallAudioWriter::writeSystem(const CapturedAudio& audio) {
-    std::shared_ptr<WaveFileSink> sink;
-    std::optional<MediaTime> origin;
-    {
-        std::lock_guard lock(mutex_);
-        sink = systemSink_;
-        origin = origin_;
-    }
-    if (!sink || !origin) return;
+    const auto sinks = channels_.current();
+    if (!sinks.system || !sinks.origin) return;
     try {
-        sink->appendPCM(pcmBufferFrom(audio.buffer), MediaTime::fromSeconds(audio.presentationTime), *origin);
+        sinks.system->appendPCM(pcmBufferFrom(audio.buffer), MediaTime::fromSeconds(audio.presentationTime),
+                                *sinks.origin);
     } catch (...) {
         record(std::current_exception(), CaptureInterruption::writerFailed);
     }
 }
 
 void CallAudioWriter::writeMicrophone(const CapturedAudio& audio) {
-    std::shared_ptr<WaveFileSink> microphone;
-    std::shared_ptr<WaveFileSink> system;
-    std::optional<MediaTime> origin;
-    bool follow = false;
-    {
-        std::lock_guard lock(mutex_);
-        microphone = microphoneSink_;
-        system = systemSink_;
-        origin = origin_;
-        follow = systemFollowsMicrophone_;
-    }
-    if (!microphone || !origin) return;
+    const auto sinks = channels_.current();
+    if (!sinks.microphone || !sinks.origin) return;
     try {
-        microphone->appendPCM(pcmBufferFrom(audio.buffer), MediaTime::fromSeconds(audio.presentationTime), *origin);
+        sinks.microphone->appendPCM(pcmBufferFrom(audio.buffer), MediaTime::fromSeconds(audio.presentationTime),
+                                    *sinks.origin);
     } catch (...) {
         record(std::current_exception(), CaptureInterruption::writerFailed);
     }
-    if (follow && system) {
-        const auto target = microphone->framesWritten();
-        systemQueue_.post([this, system, target] {
+    if (systemFollowsMicrophone_ && sinks.system) {
+        const auto target = sinks.microphone->framesWritten();
+        systemQueue_.post([this, system = sinks.system, target] {
             try {
                 system->padWithSilence(target);
             } catch (...) {
@@ -121,18 +73,7 @@ void CallAudioWriter::writeMicrophone(const CapturedAudio& audio) {
 }
 
 void CallAudioWriter::record(std::exception_ptr error, CaptureInterruption interruption) {
-    InterruptionHandler handler;
-    {
-        std::lock_guard lock(mutex_);
-        if (firstError_) return;
-        firstError_ = error;
-        if (!reportedInterruption_) reportedInterruption_ = interruption;
-        if (!interruptionDelivered_ && interruptionHandler_) {
-            interruptionDelivered_ = true;
-            handler = interruptionHandler_;
-        }
-    }
-    if (handler) handler(interruption);
+    channels_.record(std::move(error), interruption);
 }
 
 void CallAudioWriter::drain() {
@@ -142,41 +83,18 @@ void CallAudioWriter::drain() {
 
 void CallAudioWriter::followMicrophoneWithSilence() {
     if (!systemQueue_.isCurrent()) systemQueue_.sync([] {});
-    std::lock_guard lock(mutex_);
     systemFollowsMicrophone_ = true;
 }
 
 void CallAudioWriter::cancelPreparationIfEmpty() {
     drain();
-    std::shared_ptr<WaveFileSink> microphone;
-    std::shared_ptr<WaveFileSink> system;
-    {
-        std::lock_guard lock(mutex_);
-        microphone = std::move(microphoneSink_);
-        system = std::move(systemSink_);
-        origin_.reset();
-    }
-    if (microphone) microphone->discardIfEmpty();
-    if (system) system->discardIfEmpty();
+    channels_.discardIfEmpty();
 }
 
 std::pair<std::int64_t, std::int64_t> CallAudioWriter::finish() {
     drain();
-    std::shared_ptr<WaveFileSink> microphone;
-    std::shared_ptr<WaveFileSink> system;
-    std::exception_ptr firstError;
-    {
-        std::lock_guard lock(mutex_);
-        microphone = std::move(microphoneSink_);
-        system = std::move(systemSink_);
-        firstError = firstError_;
-        origin_.reset();
-        firstError_ = nullptr;
-        interruptionHandler_ = nullptr;
-        reportedInterruption_.reset();
-        interruptionDelivered_ = false;
-        systemFollowsMicrophone_ = false;
-    }
+    auto [microphone, system, firstError] = channels_.take();
+    systemFollowsMicrophone_ = false;
     std::exception_ptr fillError;
     if (microphone && system) {
         const auto target = std::max(microphone->framesWritten(), system->framesWritten());

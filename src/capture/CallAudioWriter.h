@@ -5,13 +5,14 @@
 #include "audio/MediaTime.h"
 #include "audio/WaveFileSink.h"
 #include "capture/CallAudioSource.h"
+#include "capture/CaptureChannels.h"
 #include "core/concurrency/SerialExecutor.h"
 
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace lumivane {
@@ -19,11 +20,10 @@ namespace lumivane {
 // Turns a captured piece of audio into what the channel writer takes.
 PCMBuffer pcmBufferFrom(const CapturedPcm& pcm);
 
-// The two channel writers of a call recording, their shared timeline origin and the first error. Sources
-// deliver on the two queues; the lock is held only to copy or change fields, never while writing.
+// The two channel writers of a call recording, each source delivering on its own queue.
 class CallAudioWriter {
 public:
-    using InterruptionHandler = std::function<void(CaptureInterruption)>;
+    using InterruptionHandler = CaptureChannels::InterruptionHandler;
 
     CallAudioWriter();
     ~CallAudioWriter();
@@ -53,15 +53,8 @@ private:
 
     SerialExecutor microphoneQueue_{"capture.call.microphone"};
     SerialExecutor systemQueue_{"capture.call.system"};
-    std::mutex mutex_;
-    std::shared_ptr<WaveFileSink> microphoneSink_;
-    std::shared_ptr<WaveFileSink> systemSink_;
-    std::optional<MediaTime> origin_;
-    std::exception_ptr firstError_;
-    InterruptionHandler interruptionHandler_;
-    std::optional<CaptureInterruption> reportedInterruption_;
-    bool interruptionDelivered_ = false;
-    bool systemFollowsMicrophone_ = false;
+    CaptureChannels channels_;
+    std::atomic<bool> systemFollowsMicrophone_ = false;
 };
 
 } // namespace lumivane

@@ -116,9 +116,7 @@ Instant MacOSCallAudioCapture::start(const std::filesystem::path& microphoneURL,
         microphone_ = std::move(microphone);
         systemSource_ = std::move(tap);
         systemPath_ = CallAudioPath::processTap;
-        startedAt_ = startedAt;
-        microphoneURL_ = microphoneURL;
-        systemURL_ = systemURL;
+        session_ = CaptureSession{startedAt, microphoneURL, systemURL};
         lifecycle_ = Lifecycle::recording;
         writer->installInterruptionHandler(std::move(onInterruption));
         return startedAt;
@@ -139,23 +137,19 @@ CaptureResult MacOSCallAudioCapture::finalizeAfterExternalStop() {
 }
 
 CaptureResult MacOSCallAudioCapture::finishLocked() {
-    if (lifecycle_ != Lifecycle::recording || !writer_ || !startedAt_ || !microphoneURL_ || !systemURL_) {
+    if (lifecycle_ != Lifecycle::recording || !writer_ || !session_) {
         throw CaptureError::simple(CaptureError::Case::notRecording);
     }
     lifecycle_ = Lifecycle::stopping;
     ++systemGeneration_; // end reports caused by stopping are ignored
     auto writer = writer_;
-    const auto startedAt = *startedAt_;
-    const auto microphoneURL = *microphoneURL_;
-    const auto systemURL = *systemURL_;
+    const auto session = *session_;
     auto reset = [this] {
         writer_.reset();
         microphone_.reset();
         systemSource_.reset();
         systemPath_.reset();
-        startedAt_.reset();
-        microphoneURL_.reset();
-        systemURL_.reset();
+        session_.reset();
         lifecycle_ = Lifecycle::idle;
     };
     if (microphone_) microphone_->stop();
@@ -163,9 +157,9 @@ CaptureResult MacOSCallAudioCapture::finishLocked() {
     const auto endedAt = SystemClock::shared().now();
     writer->removeInterruptionHandler();
     try {
-        const auto [microphoneFrames, systemFrames] = writer->finish();
+        const auto frames = writer->finish();
         reset();
-        return CaptureResult(startedAt, endedAt, microphoneURL, systemURL, microphoneFrames, systemFrames);
+        return session.result(endedAt, frames);
     } catch (...) {
         reset();
         throw;

@@ -5,6 +5,7 @@
 #include "capture/CallAudioSource.h"
 #include "capture/CallAudioWriter.h"
 #include "capture/CallCaptureBackend.h"
+#include "capture/CaptureChannels.h"
 #include "core/concurrency/SerialExecutor.h"
 
 #include <functional>
@@ -60,9 +61,7 @@ private:
     std::unique_ptr<CallAudioSource> microphone_;
     std::unique_ptr<CallAudioSource> systemSource_;
     std::int64_t systemGeneration_ = 0;
-    std::optional<Instant> startedAt_;
-    std::optional<std::filesystem::path> microphoneURL_;
-    std::optional<std::filesystem::path> systemURL_;
+    std::optional<CaptureSession> session_;
     std::optional<CallAudioPath> systemPath_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The actor: every operation runs here, one at a time. Declared last so it stops first.

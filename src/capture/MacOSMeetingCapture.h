@@ -2,6 +2,7 @@
 
 #include "capture/CallAudioSource.h"
 #include "capture/CallCaptureBackend.h"
+#include "capture/CaptureChannels.h"
 #include "core/concurrency/SerialExecutor.h"
 
 #include <functional>
@@ -46,9 +47,7 @@ private:
     Lifecycle lifecycle_ = Lifecycle::idle;
     std::unique_ptr<CallAudioSource> microphone_;
     std::unique_ptr<CallAudioSource> systemAudio_;
-    std::optional<Instant> startedAt_;
-    std::optional<std::filesystem::path> microphoneURL_;
-    std::optional<std::filesystem::path> systemURL_;
+    std::optional<CaptureSession> session_;
     SerialExecutor actor_{"capture.meeting"};
 };
 

@@ -6,8 +6,6 @@
 #include "capture/MicrophoneCaptureSource.h"
 #include "core/concurrency/SystemClock.h"
 
-#include <condition_variable>
-
 namespace lumivane {
 
 MicrophoneOnlyAudioCallback::~MicrophoneOnlyAudioCallback() { captureQueue.shutdown(); }
@@ -15,127 +13,39 @@ MicrophoneOnlyAudioCallback::~MicrophoneOnlyAudioCallback() { captureQueue.shutd
 void MicrophoneOnlyAudioCallback::prepare(const std::filesystem::path& microphoneURL,
                                           const std::filesystem::path& systemURL,
                                           const std::shared_ptr<AudioLevelMeter>& levelMeter) {
-    if (levelMeter) levelMeter->reset();
-    auto microphone = std::make_shared<WaveFileSink>(microphoneURL, 16000, 5, levelMeter, AudioLevelChannel::microphone);
-    std::shared_ptr<WaveFileSink> system;
-    try {
-        system = std::make_shared<WaveFileSink>(systemURL, 16000, 5, nullptr, AudioLevelChannel::system);
-    } catch (...) {
-        microphone->discardIfEmpty();
-        throw;
-    }
-    std::lock_guard lock(mutex_);
-    microphoneSink_ = microphone;
-    systemSink_ = system;
-    origin_.reset();
-    firstError_ = nullptr;
-    handler_ = nullptr;
-    reported_.reset();
-    delivered_ = false;
-}
-
-void MicrophoneOnlyAudioCallback::setOrigin(const MediaTime& origin) {
-    std::lock_guard lock(mutex_);
-    origin_ = origin;
-}
-
-void MicrophoneOnlyAudioCallback::setInterruptionHandler(InterruptionHandler handler) {
-    std::optional<CaptureInterruption> now;
-    {
-        std::lock_guard lock(mutex_);
-        handler_ = handler;
-        if (handler && !delivered_ && reported_) {
-            delivered_ = true;
-            now = reported_;
-        }
-    }
-    if (now) handler(*now);
-}
-
-std::optional<CaptureInterruption> MicrophoneOnlyAudioCallback::reportedInterruption() {
-    std::lock_guard lock(mutex_);
-    return reported_;
-}
-
-void MicrophoneOnlyAudioCallback::record(std::exception_ptr error, CaptureInterruption interruption) {
-    InterruptionHandler handler;
-    {
-        std::lock_guard lock(mutex_);
-        if (firstError_) return;
-        firstError_ = error;
-        if (!reported_) reported_ = interruption;
-        if (!delivered_ && handler_) {
-            delivered_ = true;
-            handler = handler_;
-        }
-    }
-    if (handler) handler(interruption);
+    // The system channel is silence: nothing of it belongs on the level meter.
+    channels.prepare(microphoneURL, systemURL, levelMeter, /*meterSystem=*/false);
 }
 
 void MicrophoneOnlyAudioCallback::deliver(const CapturedAudio& audio) {
-    std::shared_ptr<WaveFileSink> microphone;
-    std::shared_ptr<WaveFileSink> system;
-    std::optional<MediaTime> origin;
-    {
-        std::lock_guard lock(mutex_);
-        microphone = microphoneSink_;
-        system = systemSink_;
-        origin = origin_;
-    }
-    if (!origin || !microphone || !system) return;
+    const auto sinks = channels.current();
+    if (!sinks.origin || !sinks.microphone || !sinks.system) return;
     try {
-        microphone->appendPCM(pcmBufferFrom(audio.buffer), MediaTime::fromSeconds(audio.presentationTime), *origin);
-        system->padWithSilence(microphone->framesWritten());
+        sinks.microphone->appendPCM(pcmBufferFrom(audio.buffer), MediaTime::fromSeconds(audio.presentationTime),
+                                    *sinks.origin);
+        sinks.system->padWithSilence(sinks.microphone->framesWritten());
     } catch (...) {
-        record(std::current_exception(), CaptureInterruption::writerFailed);
+        channels.record(std::current_exception(), CaptureInterruption::writerFailed);
     }
 }
 
 void MicrophoneOnlyAudioCallback::cancelPreparationIfEmpty() {
     if (!captureQueue.isCurrent()) captureQueue.sync([] {});
-    std::shared_ptr<WaveFileSink> microphone;
-    std::shared_ptr<WaveFileSink> system;
-    {
-        std::lock_guard lock(mutex_);
-        microphone = std::move(microphoneSink_);
-        system = std::move(systemSink_);
-        origin_.reset();
-    }
-    if (microphone) microphone->discardIfEmpty();
-    if (system) system->discardIfEmpty();
+    channels.discardIfEmpty();
 }
 
 std::pair<std::int64_t, std::int64_t> MicrophoneOnlyAudioCallback::finish() {
     captureQueue.sync([this] {
-        std::shared_ptr<WaveFileSink> microphone;
-        std::shared_ptr<WaveFileSink> system;
-        {
-            std::lock_guard lock(mutex_);
-            microphone = microphoneSink_;
-            system = systemSink_;
-        }
-        if (microphone && system && microphone->framesWritten() >= 1) {
+        const auto sinks = channels.current();
+        if (sinks.microphone && sinks.system && sinks.microphone->framesWritten() >= 1) {
             try {
-                system->padWithSilence(microphone->framesWritten());
+                sinks.system->padWithSilence(sinks.microphone->framesWritten());
             } catch (...) {
-                record(std::current_exception(), CaptureInterruption::writerFailed);
+                channels.record(std::current_exception(), CaptureInterruption::writerFailed);
             }
         }
     });
-    std::shared_ptr<WaveFileSink> microphone;
-    std::shared_ptr<WaveFileSink> system;
-    std::exception_ptr held;
-    {
-        std::lock_guard lock(mutex_);
-        microphone = std::move(microphoneSink_);
-        system = std::move(systemSink_);
-        held = firstError_;
-        origin_.reset();
-        firstError_ = nullptr;
-        handler_ = nullptr;
-        reported_.reset();
-        delivered_ = false;
-    }
+    auto [microphone, system, held] = channels.take();
     if (microphone && system && microphone->framesWritten() > 0) {
         std::int64_t microphoneFrames = 0;
         std::int64_t systemFrames = 0;
@@ -204,7 +114,7 @@ Instant MacOSMicrophoneOnlyCapture::start(const std::filesystem::path& microphon
             microphone = factories_.makeMicrophone(microphoneDeviceUID);
             microphone->start(
                 callback->captureQueue, [callback](CapturedAudio audio) { callback->deliver(audio); },
-                [callback](std::exception_ptr error) { callback->record(error, CaptureInterruption::streamFailed); });
+                [callback](std::exception_ptr error) { callback->channels.record(error, CaptureInterruption::streamFailed); });
         } catch (...) {
             if (prepared) callback->cancelPreparationIfEmpty();
             lifecycle_ = Lifecycle::idle;
@@ -212,36 +122,30 @@ Instant MacOSMicrophoneOnlyCapture::start(const std::filesystem::path& microphon
         }
         // The origin is taken once the microphone runs; earlier buffers are dropped.
         const auto startedAt = SystemClock::shared().now();
-        callback->setOrigin(MediaTime::fromSeconds(hostTimeSeconds()));
+        callback->channels.setOrigin(MediaTime::fromSeconds(hostTimeSeconds()));
         callback_ = callback;
         microphone_ = std::move(microphone);
-        startedAt_ = startedAt;
-        microphoneURL_ = microphoneURL;
-        systemURL_ = systemURL;
+        session_ = CaptureSession{startedAt, microphoneURL, systemURL};
         lifecycle_ = Lifecycle::recording;
-        callback->setInterruptionHandler(std::move(onInterruption));
+        callback->channels.setInterruptionHandler(std::move(onInterruption));
         return startedAt;
     });
 }
 
 CaptureResult MacOSMicrophoneOnlyCapture::finishCapture() {
-    if (lifecycle_ != Lifecycle::recording || !callback_ || !startedAt_ || !microphoneURL_ || !systemURL_) {
+    if (lifecycle_ != Lifecycle::recording || !callback_ || !session_) {
         throw CaptureError::simple(CaptureError::Case::notRecording);
     }
     lifecycle_ = Lifecycle::stopping;
     if (microphone_) microphone_->stop();
     const auto endedAt = SystemClock::shared().now();
     auto callback = callback_;
-    callback->setInterruptionHandler(nullptr);
-    const auto startedAt = *startedAt_;
-    const auto microphoneURL = *microphoneURL_;
-    const auto systemURL = *systemURL_;
+    callback->channels.setInterruptionHandler(nullptr);
+    const auto session = *session_;
     auto clear = [this] {
         callback_.reset();
         microphone_.reset();
-        startedAt_.reset();
-        microphoneURL_.reset();
-        systemURL_.reset();
+        session_.reset();
         lifecycle_ = Lifecycle::idle;
     };
     std::pair<std::int64_t, std::int64_t> frames;
@@ -252,7 +156,7 @@ CaptureResult MacOSMicrophoneOnlyCapture::finishCapture() {
         throw;
     }
     clear();
-    return CaptureResult(startedAt, endedAt, microphoneURL, systemURL, frames.first, frames.second);
+    return session.result(endedAt, frames);
 }
 
 CaptureResult MacOSMicrophoneOnlyCapture::stop() {
@@ -261,7 +165,7 @@ CaptureResult MacOSMicrophoneOnlyCapture::stop() {
 
 CaptureResult MacOSMicrophoneOnlyCapture::finalizeAfterExternalStop() {
     return actor_.sync([this] {
-        if (!callback_ || !callback_->reportedInterruption()) {
+        if (!callback_ || !callback_->channels.reportedInterruption()) {
             throw CaptureError::simple(CaptureError::Case::externalStopNotConfirmed);
         }
         return finishCapture();
@@ -271,24 +175,10 @@ CaptureResult MacOSMicrophoneOnlyCapture::finalizeAfterExternalStop() {
 CaptureResult MacOSMicrophoneOnlyCapture::record(double duration, const std::filesystem::path& microphoneURL,
                                                  const std::filesystem::path& systemURL) {
     if (!(duration > 0)) throw CaptureError::invalidDuration(duration);
-    struct Waiter {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::optional<CaptureInterruption> interruption;
-    };
-    auto waiter = std::make_shared<Waiter>();
-    start(microphoneURL, systemURL, std::nullopt, nullptr, [waiter](CaptureInterruption interruption) {
-        std::lock_guard lock(waiter->mutex);
-        waiter->interruption = interruption;
-        waiter->changed.notify_all();
+    const auto interruption = waitForInterruption(duration, [&](CaptureChannels::InterruptionHandler handler) {
+        start(microphoneURL, systemURL, std::nullopt, nullptr, std::move(handler));
     });
-    bool interrupted = false;
-    {
-        std::unique_lock lock(waiter->mutex);
-        interrupted = waiter->changed.wait_for(lock, std::chrono::duration<double>(duration),
-                                               [&] { return waiter->interruption.has_value(); });
-    }
-    return interrupted ? finalizeAfterExternalStop() : stop();
+    return interruption ? finalizeAfterExternalStop() : stop();
 }
 
 namespace MicrophoneOnlyCaptureSelfTestSupport {

@@ -4,6 +4,7 @@
 #include "audio/WaveFileSink.h"
 #include "capture/CallAudioSource.h"
 #include "capture/CallCaptureBackend.h"
+#include "capture/CaptureChannels.h"
 #include "core/concurrency/SerialExecutor.h"
 
 #include <functional>
@@ -47,40 +48,24 @@ private:
     std::shared_ptr<MicrophoneOnlyAudioCallback> callback_;
     Lifecycle lifecycle_ = Lifecycle::idle;
     std::unique_ptr<CallAudioSource> microphone_;
-    std::optional<Instant> startedAt_;
-    std::optional<std::filesystem::path> microphoneURL_;
-    std::optional<std::filesystem::path> systemURL_;
+    std::optional<CaptureSession> session_;
     SerialExecutor actor_{"capture.microphone-only.session"};
 };
 
 // Receives the microphone's buffers: appends them and pads the silent system channel to the same length.
 class MicrophoneOnlyAudioCallback {
 public:
-    using InterruptionHandler = CallCaptureBackend::InterruptionHandler;
     ~MicrophoneOnlyAudioCallback();
 
     SerialExecutor captureQueue{"capture.microphone-only"};
+    CaptureChannels channels;
 
     void prepare(const std::filesystem::path& microphoneURL, const std::filesystem::path& systemURL,
                  const std::shared_ptr<AudioLevelMeter>& levelMeter);
-    void setOrigin(const MediaTime& origin);
-    void setInterruptionHandler(InterruptionHandler handler);
-    std::optional<CaptureInterruption> reportedInterruption();
-    void cancelPreparationIfEmpty();
     void deliver(const CapturedAudio& audio);
-    void record(std::exception_ptr error, CaptureInterruption interruption);
+    void cancelPreparationIfEmpty();
     // Refuses a recording without microphone audio (microphoneCaptureProducedNoAudio) and leaves nothing.
     std::pair<std::int64_t, std::int64_t> finish();
-
-private:
-    std::mutex mutex_;
-    std::shared_ptr<WaveFileSink> microphoneSink_;
-    std::shared_ptr<WaveFileSink> systemSink_;
-    std::optional<MediaTime> origin_;
-    std::exception_ptr firstError_;
-    InterruptionHandler handler_;
-    std::optional<CaptureInterruption> reported_;
-    bool delivered_ = false;
 };
 
 namespace MicrophoneOnlyCaptureSelfTestSupport {
