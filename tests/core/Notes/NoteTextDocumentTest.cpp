@@ -186,6 +186,7 @@ TEST_F(NoteDocumentFixture, OutsideChangesAreTakenInWithoutConflictWhenNothingIs
     EXPECT_FALSE(document->conflict());
     EXPECT_FALSE(document->hasUnsavedChanges());
 
+    fs::remove(note);
     document->diskDidChange(std::nullopt); // deleted, nothing unsaved: the document empties
     EXPECT_EQ(document->text(), "");
     document->flush();
@@ -318,7 +319,8 @@ TEST_F(NoteDocumentFixture, AConflictWhoseCopyWasWrittenDoesNotBlockClosing)
     testing::writeFile(note, "base");
     const auto document = open();
     document->editorDidChange("mine", std::nullopt);
-    document->diskDidChange(std::string("theirs"));
+    testing::writeFile(note, "theirs");
+    document->reloadFromDisk();
     ASSERT_TRUE(document->conflict()->copyURL);
     EXPECT_TRUE(store->close(id));
     EXPECT_TRUE(document->isClosed());

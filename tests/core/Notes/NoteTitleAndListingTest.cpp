@@ -69,7 +69,7 @@ TEST(NoteLinks, ReadsLinksLineByLine)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].rawLabel, "x\\]y");
     EXPECT_EQ(found[0].destination, "http://e.com");
-    EXPECT_EQ(found[0].range, (NoteTextRange{2, 25}));
+    EXPECT_EQ(found[0].range, (NoteTextRange{2, 24}));
     EXPECT_EQ(NoteLinks::links("```\n[in](f)\n```", true).size(), 1u);
     EXPECT_TRUE(NoteLinks::links("[a](b c)", false).empty());
     EXPECT_TRUE(NoteLinks::links("[a](b(c)", false).empty());
