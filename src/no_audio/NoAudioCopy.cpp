@@ -1,17 +1,10 @@
 #include "no_audio/NoAudioCopy.h"
 
+#include "core/base/RawValue.h"
+
 namespace lumivane {
 
 namespace {
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromRaw(const std::array<Enum, N>& all, std::string_view raw) {
-    for (const Enum value : all) {
-        if (rawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
-}
 
 // Replaces every placeholder in one pass, so a name that itself holds the placeholder is not expanded again.
 std::string fillPhone(std::string_view text, std::string_view phoneName) {
@@ -59,10 +52,10 @@ std::string_view rawValue(NoAudioAction action) {
 }
 
 std::optional<NoAudioFamily> noAudioFamilyFromRaw(std::string_view raw) {
-    return fromRaw(allNoAudioFamilies, raw);
+    return fromRawAmong(allNoAudioFamilies, raw);
 }
 std::optional<NoAudioAction> noAudioActionFromRaw(std::string_view raw) {
-    return fromRaw(allNoAudioActions, raw);
+    return fromRawAmong(allNoAudioActions, raw);
 }
 
 std::optional<std::string_view> NoAudioCopy::lineTemplate(NoAudioCause cause, NoAudioFamily family) {

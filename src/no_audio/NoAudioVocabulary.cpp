@@ -1,19 +1,8 @@
 #include "no_audio/NoAudioVocabulary.h"
 
+#include "core/base/RawValue.h"
+
 namespace lumivane {
-
-namespace {
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromRaw(const std::array<Enum, N>& all, std::string_view raw) {
-    for (const Enum value : all) {
-        if (rawValue(value) == raw)
-            return value;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 std::string_view rawValue(NoAudioMode mode) {
     switch (mode) {
@@ -74,19 +63,19 @@ std::string_view rawValue(NoAudioClearReason reason) {
 }
 
 std::optional<NoAudioMode> noAudioModeFromRaw(std::string_view raw) {
-    return fromRaw(std::array{NoAudioMode::room, NoAudioMode::call}, raw);
+    return fromRawAmong(std::array{NoAudioMode::room, NoAudioMode::call}, raw);
 }
 std::optional<NoAudioSource> noAudioSourceFromRaw(std::string_view raw) {
-    return fromRaw(allNoAudioSources, raw);
+    return fromRawAmong(allNoAudioSources, raw);
 }
 std::optional<NoAudioCause> noAudioCauseFromRaw(std::string_view raw) {
-    return fromRaw(allNoAudioCauses, raw);
+    return fromRawAmong(allNoAudioCauses, raw);
 }
 std::optional<NoAudioEvent> noAudioEventFromRaw(std::string_view raw) {
-    return fromRaw(allNoAudioEvents, raw);
+    return fromRawAmong(allNoAudioEvents, raw);
 }
 std::optional<NoAudioClearReason> noAudioClearReasonFromRaw(std::string_view raw) {
-    return fromRaw(allNoAudioClearReasons, raw);
+    return fromRawAmong(allNoAudioClearReasons, raw);
 }
 
 std::optional<NoAudioCause> noAudioCauseFromWire(const std::optional<std::string_view>& wire) {

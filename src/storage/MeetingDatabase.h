@@ -72,6 +72,11 @@ public:
     // Connection settings and migrations of a freshly opened read-write connection.
     static void configure(storage::SQLiteConnection& connection);
 
+    // The library feed's stamp in the file header's "application_id" (0 in a new file); the schema
+    // version is kept apart in "user_version".
+    std::int64_t feedStamp();
+    void setFeedStamp(std::int32_t stamp);
+
     // --- Meeting rows ---
     void upsertMeeting(const MeetingMetadata& meeting);
     std::optional<MeetingMetadata> loadMeeting(const Uuid& id);

@@ -2,6 +2,7 @@
 
 #include "core/Localization/Localization.h"
 #include "core/Processing/MeetingTitle.h"
+#include "core/base/RawValue.h"
 #include "core/base/Text.h"
 #include "core/json/ISO8601Date.h"
 #include "core/json/JSONReading.h"
@@ -10,14 +11,6 @@
 
 namespace lumivane {
 namespace {
-
-template <typename E, std::size_t N>
-std::optional<E> matchRaw(const std::array<E, N>& all, std::string_view raw) {
-    for (auto value : all) {
-        if (rawValue(value) == raw) return value;
-    }
-    return std::nullopt;
-}
 
 std::string requiredString(const JSONObjectReader& reader, std::string_view key) { return reader.string(key); }
 
@@ -43,15 +36,15 @@ std::string_view rawValue(NoteWriterKind kind) { return kind == NoteWriterKind::
 
 template <>
 std::optional<MeetingStatus> fromRaw<MeetingStatus>(std::string_view raw) {
-    return matchRaw(allMeetingStatuses, raw);
+    return fromRawAmong(allMeetingStatuses, raw);
 }
 template <>
 std::optional<MeetingCaptureMode> fromRaw<MeetingCaptureMode>(std::string_view raw) {
-    return matchRaw(allMeetingCaptureModes, raw);
+    return fromRawAmong(allMeetingCaptureModes, raw);
 }
 template <>
 std::optional<NoteWriterKind> fromRaw<NoteWriterKind>(std::string_view raw) {
-    return matchRaw(allNoteWriterKinds, raw);
+    return fromRawAmong(allNoteWriterKinds, raw);
 }
 
 std::string displayName(MeetingCaptureMode mode) {

@@ -161,7 +161,7 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
     const TranscriptDocument fixed =
         wordFixes ? TranscriptDocument(transcript.meetingID, wordFixes(transcript.segments), transcript.speakers()) : transcript;
     const auto [marks, typed] = splitMarks(finishing, rawNotes);
-    const auto prompt = promptBuilder ? promptBuilder(meeting, transcript, typed, profile, noteLanguage) : std::string();
+    const auto prompt = promptBuilder.build(meeting, transcript, typed, std::nullopt, profile, noteLanguage);
 
     const auto titleRule = [&](const std::optional<std::string>& writerTitle) -> std::optional<std::string> {
         if (!MeetingTitle::isAutomatic(meeting.title)) return std::nullopt;

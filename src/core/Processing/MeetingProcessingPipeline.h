@@ -5,6 +5,7 @@
 #include "core/Models/TranscriptDocument.h"
 #include "core/Notes/NoteProvenance.h"
 #include "core/OnDeviceNotes/OnDeviceNoteResult.h"
+#include "core/Processing/EnhancementPromptBuilder.h"
 #include "core/Processing/LocalSmartSummaryBuilder.h"
 #include "core/Processing/NoteGenerators.h"
 #include "core/Speakers/MeetingSpeakerLabeler.h"
@@ -32,11 +33,6 @@ using NoteGenerator = std::function<std::optional<OnDeviceNoteResult>(
     const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
     const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
     const NoteProgress& progress, const RunContext& context)>;
-
-// The full prompt a cloud writer would be given for the meeting.
-using EnhancementPromptFunction = std::function<std::string(
-    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& typedNotes,
-    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage)>;
 
 // What the pipeline asks of neighbouring features when it finishes a note: marked moments split from the
 // typed notes and listed at the end, prep ticks, and how a writer failure is classified. Each has a
@@ -107,7 +103,8 @@ struct ProcessingCallbacks {
 // the caller stores the result.
 struct MeetingProcessingPipeline {
     std::shared_ptr<Transcriber> transcriber;
-    EnhancementPromptFunction promptBuilder;
+    // Makes the prompt a cloud writer would be given, kept with the result for a later improvement.
+    EnhancementPromptBuilder promptBuilder;
     LocalSmartSummaryBuilder smartSummaryBuilder;
     TitleGenerator titleGenerator;
     NoteGenerator noteGenerator;

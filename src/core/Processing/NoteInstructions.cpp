@@ -2,8 +2,6 @@
 
 #include "core/text/UnicodeText.h"
 
-#include <algorithm>
-#include <array>
 
 namespace lumivane::NoteInstructions {
 
@@ -35,6 +33,11 @@ const std::string& markdownNoteInstructions() {
 const std::string& typedNotesParagraph() {
     static const std::string text = std::string("\n\nThe note owner typed some notes while the meeting was recorded. Each carries the recording time it was typed at. They show what mattered to the owner, so weave every one into the note at that moment: the point drawn from the transcript said just before and around its time. Prefer the owner's wording and emphasis over your own, and never drop a typed note. A typed note marked \"no time\" was written after the meeting; place it where it fits.");
     return text;
+}
+
+const std::set<std::string>& sectionsWithTheirOwnField() {
+    static const std::set<std::string> sections = {"decisions", "next steps", "open questions"};
+    return sections;
 }
 
 namespace {
@@ -97,11 +100,9 @@ std::string streamingInstructions(NoteStyle style) {
 std::string templateShapeInstructions(const std::optional<std::string>& templateDisplayName,
                                       const std::vector<std::string>& sections, std::string_view ownPlace) {
     if (!templateDisplayName) return {};
-    static constexpr std::array<std::string_view, 3> ownFields = {"decisions", "next steps", "open questions"};
     std::vector<std::string> quoted;
     for (const auto& section : sections) {
-        const auto key = text::lowercased(text::trimmed(section));
-        if (std::find(ownFields.begin(), ownFields.end(), key) != ownFields.end()) continue;
+        if (sectionsWithTheirOwnField().contains(text::lowercased(text::trimmed(section)))) continue;
         quoted.push_back("\"" + section + "\"");
     }
     if (quoted.empty()) return {};

@@ -3,6 +3,7 @@
 #include "core/Processing/NoteStyle.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ const std::string& streamingShape();
 const std::string& markdownNoteInstructions();
 // With its two leading line breaks.
 const std::string& typedNotesParagraph();
+// Template sections that have a place of their own in every note, compared in lower case.
+const std::set<std::string>& sectionsWithTheirOwnField();
 
 std::string structuredInstructions(NoteStyle style);
 std::string streamingInstructions(NoteStyle style);

@@ -85,10 +85,7 @@ MeetingProcessingPipeline pipeline(std::shared_ptr<Transcriber> transcriber, Not
                                    TitleGenerator title = {}) {
     MeetingProcessingPipeline p;
     p.transcriber = std::move(transcriber);
-    p.promptBuilder = [](const MeetingMetadata&, const TranscriptDocument& t, const std::vector<RawNote>&,
-                         const std::optional<std::string>&, const std::optional<std::string>&) {
-        return "prompt over " + std::to_string(t.segments.size()) + " lines";
-    };
+    p.promptBuilder = EnhancementPromptBuilder("UTC", std::nullopt);
     p.noteGenerator = std::move(writer);
     p.titleGenerator = std::move(title);
     return p;
@@ -130,7 +127,12 @@ TEST(MeetingProcessingPipeline, ARecordingBecomesATranscriptAndAnExtractiveNoteT
     EXPECT_EQ(result.noteWriter, NoteWriterKind::extractive);
     EXPECT_TRUE(result.writerRetryMayHelp);
     EXPECT_EQ(result.suggestedTitle, std::nullopt);
-    EXPECT_EQ(result.enhancementPrompt, "prompt over 3 lines");
+    // The prompt is made from the stored transcript's speech and the typed notes.
+    EXPECT_TRUE(result.enhancementPrompt.starts_with("# Lumivane enhancement request\n\n## System instructions\n\n"));
+    EXPECT_NE(result.enhancementPrompt.find("\n\n## Raw notes\n\n[t=00:00:20] Check the launch budget\n\n"), std::string::npos);
+    EXPECT_TRUE(result.enhancementPrompt.ends_with("## Transcript\n\n[00:00:01 Me] " + decision +
+                                                   "\n[00:00:20 Them] " + action))
+        << result.enhancementPrompt;
     EXPECT_EQ(result.smartSummary,
               "# Launch planning\n\n## Highlights from the transcript\n\n"
               "- We agreed that the launch moves to the second week of the quarter. `00:00:01`\n"

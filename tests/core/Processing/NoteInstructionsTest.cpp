@@ -88,3 +88,59 @@ TEST(TypedNoteWeaving, InstructionAndLines) {
 
 } // namespace
 } // namespace lumivane
+
+namespace lumivane {
+namespace {
+
+const std::vector<NumberedSentence> threeSentences = {{4, 10'000, "Me", "a"}, {5, 20'000, "Them", "b"}, {6, 30'000, "Me", "c"}};
+
+TEST(TypedNoteWeaving, NotesAreShownBesideTheNearestEarlierTurnOrSentence) {
+    struct Case {
+        RawNote note;
+        std::vector<NumberedSentence> list;
+        std::optional<std::int64_t> id;
+        std::string turnLine;
+    };
+    const Case cases[] = {
+        {{20'000, "at a start", true}, threeSentences, 5, "[t=00:00:20, beside turn 5] at a start"},
+        {{29'999, "just before", true}, threeSentences, 5, "[t=00:00:29, beside turn 5] just before"},
+        {{5'000, "before the first", true}, threeSentences, 4, "[t=00:00:05, beside turn 4] before the first"},
+        {{-700, "negative", true}, {{1, -1000, "Me", "x"}, {2, 0, "Me", "y"}}, 1, "[t=00:00:00, beside turn 1] negative"},
+        {{99'000'000, "late", true}, threeSentences, 6, "[t=27:30:00, beside turn 6] late"},
+        {{20'000, "untimed", false}, threeSentences, std::nullopt, "[no time] untimed"},
+        {{20'000, "no list", true}, {}, std::nullopt, "[t=00:00:20] no list"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TypedNoteWeaving::sentenceID(c.note, c.list), c.id) << c.note.text;
+        EXPECT_EQ(TypedNoteWeaving::promptLineWithTurns(c.note, c.list), c.turnLine);
+        auto sentenceLine = c.turnLine;
+        if (const auto at = sentenceLine.find("beside turn"); at != std::string::npos)
+            sentenceLine.replace(at, 11, "beside sentence");
+        EXPECT_EQ(TypedNoteWeaving::promptLineWithSentences(c.note, c.list), sentenceLine);
+    }
+}
+
+TEST(TypedNoteWeaving, EachChunkTakesTheTimedNotesTypedDuringIt) {
+    const std::vector<RawNote> typed = {{2'000, "before the talk", true}, {10'000, "at the first sentence", true},
+                                        {20'000, "at the next chunk", true}, {0, "after the meeting", false},
+                                        {45'000, "near the end", true}};
+    const std::vector<NumberedSentence> first = {{1, 10'000, "Me", "a"}, {2, 15'000, "Me", "b"}};
+    const std::vector<NumberedSentence> second = {{3, 20'000, "Me", "c"}, {4, 30'000, "Me", "d"}};
+    const auto texts = [](const std::vector<RawNote>& notes) {
+        std::vector<std::string> out;
+        for (const auto& n : notes) out.push_back(n.text);
+        return out;
+    };
+    EXPECT_EQ(texts(TypedNoteWeaving::notes(typed, first, true, 20'000)),
+              (std::vector<std::string>{"before the talk", "at the first sentence"}));
+    // A later chunk leaves what came before its first sentence; the last one takes everything after.
+    EXPECT_EQ(texts(TypedNoteWeaving::notes(typed, first, false, 20'000)), std::vector<std::string>{"at the first sentence"});
+    EXPECT_EQ(texts(TypedNoteWeaving::notes(typed, second, false, std::nullopt)),
+              (std::vector<std::string>{"at the next chunk", "near the end"}));
+    EXPECT_TRUE(TypedNoteWeaving::notes(typed, {}, true, std::nullopt).empty());
+    EXPECT_TRUE(TypedNoteWeaving::notes({}, first, true, std::nullopt).empty());
+    EXPECT_EQ(TypedNoteWeaving::notes(typed, second, false, std::nullopt).front(), (RawNote{20'000, "at the next chunk", true}));
+}
+
+} // namespace
+} // namespace lumivane
