@@ -7,6 +7,7 @@
 #include "core/Notes/NoteTextDocument.h"
 #include "core/Notes/NoteTitle.h"
 #include "core/Notes/RawNotesParser.h"
+#include "core/Templates/MeetingTemplateCatalog.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Text.h"
 #include "core/concurrency/SystemClock.h"
@@ -19,7 +20,7 @@ namespace {
 MeetingMetadata noteRecord(Uuid id, std::string title, Instant startedAt)
 {
     MeetingMetadata record(id, std::move(title), startedAt, std::nullopt, MeetingStatus::ready,
-                           std::string(MeetingMetadata::generalTemplateID), MeetingCaptureMode::conversation);
+                           MeetingTemplateCatalog::general().id, MeetingCaptureMode::conversation);
     record.kind = std::string(MeetingMetadata::noteKind);
     return record;
 }
