@@ -6,7 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
 namespace lumivane {
+
+struct MeetingMetadata;
+struct NoteBlock;
+struct TranscriptSegment;
 
 // The neutral note file document from which exported note files are drawn; no layout, fonts or colours.
 namespace NoteFileSource {
@@ -74,6 +81,29 @@ struct Document {
 
 // "1:05" below an hour, "1:00:00" from an hour on.
 std::string timeText(int64_t seconds);
+
+// What the document needs to know of the meeting or note.
+struct Meeting {
+    std::string title;
+    double startedAt = 0; // seconds since 1970
+    std::optional<double> durationSeconds;
+    std::vector<std::string> people;
+    int64_t unnamedPeople = 0;
+    bool isNote = false;
+
+    static Meeting from(const MeetingMetadata& metadata);
+    bool operator==(const Meeting&) const = default;
+};
+
+Document document(std::string_view markdown, const Meeting& meeting, const std::vector<TranscriptSegment>& transcript,
+                  const icu::Locale& locale, const icu::TimeZone& timeZone);
+// Date (always), length, people.
+std::vector<std::string> meta(const Meeting& meeting, const icu::Locale& locale, const icu::TimeZone& timeZone);
+std::vector<Block> convert(const std::vector<NoteBlock>& blocks);
+// The runs of one block's text: links, strong text, markup cleaned, times moved to the end.
+std::vector<Inline> inlines(std::string_view text);
+std::vector<Inline> emphasis(std::string_view text);
+std::vector<Inline> merged(const std::vector<Inline>& runs);
 
 } // namespace NoteFileSource
 } // namespace lumivane
