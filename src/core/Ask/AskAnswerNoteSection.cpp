@@ -9,17 +9,11 @@
 
 namespace lumivane {
 
-namespace {
-
-bool isNewline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
-} // namespace
-
 std::string AskAnswerNoteSection::title(const std::string& question) {
     std::vector<std::string> pieces;
     std::u32string current;
     for (const char32_t c : text::toUtf32(question)) {
-        if (isNewline(c)) {
+        if (text::isLineBreak(c)) {
             if (!current.empty()) pieces.push_back(text::toUtf8(current));
             current.clear();
         } else {

@@ -24,8 +24,6 @@ namespace {
 
 using Builder = AskContextBuilder;
 
-bool isNewline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
 bool isLetterMarkOrNumber(char32_t c) {
     const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
     return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
@@ -37,21 +35,6 @@ bool laterFirst(const Builder::Candidate& a, const Builder::Candidate& b) {
     return a.meetingID.uuidString() < b.meetingID.uuidString();
 }
 
-std::vector<std::string> splitAtNewlines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::u32string current;
-    for (const char32_t c : text::toUtf32(text)) {
-        if (isNewline(c)) {
-            lines.push_back(text::toUtf8(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    lines.push_back(text::toUtf8(current));
-    return lines;
-}
-
 } // namespace
 
 Builder::Candidate Builder::Candidate::withoutTranscript() const {
@@ -60,7 +43,7 @@ Builder::Candidate Builder::Candidate::withoutTranscript() const {
 
 std::string Builder::withNewlinesAsSpaces(const std::string& text) {
     std::u32string out;
-    for (const char32_t c : text::toUtf32(text)) out += isNewline(c) ? U' ' : c;
+    for (const char32_t c : text::toUtf32(text)) out += text::isLineBreak(c) ? U' ' : c;
     return text::toUtf8(out);
 }
 
@@ -260,7 +243,7 @@ std::vector<Builder::AnswerSection> Builder::answerSections(const std::string& m
         }
         sections.push_back(std::move(section));
     };
-    for (const auto& line : splitAtNewlines(markdown)) {
+    for (const auto& line : text::splitAtLineBreaks(markdown)) {
         if (line.starts_with("## ")) {
             close();
             const std::string headingText = text::trimmedHorizontal(line.substr(3));

@@ -18,8 +18,6 @@ namespace {
 
 using Candidate = AskContextBuilder::Candidate;
 
-bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
 long long length(const std::string& text) { return static_cast<long long>(graphemeCount(text)); }
 
 std::vector<std::string> formatted(const std::vector<TranscriptSegment>& lines) {
@@ -31,8 +29,8 @@ std::vector<std::string> formatted(const std::vector<TranscriptSegment>& lines) 
 std::string trimLineBreaks(const std::string& text) {
     auto utf32 = text::toUtf32(text);
     std::size_t begin = 0, end = utf32.size();
-    while (begin < end && isLineBreak(utf32[begin])) ++begin;
-    while (end > begin && isLineBreak(utf32[end - 1])) --end;
+    while (begin < end && text::isLineBreak(utf32[begin])) ++begin;
+    while (end > begin && text::isLineBreak(utf32[end - 1])) --end;
     return text::toUtf8(utf32.substr(begin, end - begin));
 }
 
@@ -118,18 +116,8 @@ const std::string& OnDeviceAsk::answerRules() {
 }
 
 std::string OnDeviceAsk::evidenceLine(const TranscriptSegment& segment) {
-    std::vector<std::string> pieces;
-    std::u32string current;
-    for (const char32_t c : text::toUtf32(segment.text)) {
-        if (isLineBreak(c)) {
-            pieces.push_back(text::toUtf8(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    pieces.push_back(text::toUtf8(current));
-    return "[" + Timecode::format(segment.startMilliseconds) + " " + segment.speaker + "] " + text::joined(pieces, " ");
+    return "[" + Timecode::format(segment.startMilliseconds) + " " + segment.speaker + "] " +
+           text::joined(text::splitAtLineBreaks(segment.text), " ");
 }
 
 std::vector<Candidate> OnDeviceAsk::relevant(const std::vector<Candidate>& candidates) {
@@ -242,7 +230,7 @@ std::string OnDeviceAsk::meetingPrompt(const std::string& question, const std::s
                                        const std::optional<std::pair<std::string, std::string>>& previous,
                                        const std::optional<std::string>& noteLanguage) {
     std::u32string oneLine;
-    for (const char32_t c : text::toUtf32(title)) oneLine += isLineBreak(c) ? U' ' : c;
+    for (const char32_t c : text::toUtf32(title)) oneLine += text::isLineBreak(c) ? U' ' : c;
     return question + previousExchange(previous) + "\n\n" + answerRules() + "\n\n--- " + text::toUtf8(oneLine) +
            " ---\n" + context + NoteInstructions::noteLanguageInstructions(noteLanguage);
 }

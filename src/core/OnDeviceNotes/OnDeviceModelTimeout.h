@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OnDeviceNotes/LanguageModel.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriterError.h"
 #include "core/concurrency/Cancellation.h"
 #include "core/concurrency/RunContext.h"
@@ -168,6 +169,27 @@ T runStreaming(Duration first, Duration stall, Duration ceiling,
     if (const auto* pacing = context.get<ModelCallPacing>(); pacing && pacing->pause) pause = pacing->pause;
     return runStreaming<T>(first, stall, ceiling, [&clock] { return clock.uptime(); }, std::move(pause),
                            std::move(operation), context.stopToken());
+}
+
+// A guided reply streamed from `model` under the writers' limits: 180 s to the first snapshot, 90 s
+// between snapshots, 720 s in all. Every snapshot must read as the partial form of `T`.
+template <typename T>
+T streamGuided(std::shared_ptr<LanguageModel> model, LanguageModelRequest request, const RunContext& context) {
+    using namespace std::chrono_literals;
+    return runStreaming<T>(
+        180s, 90s, 720s,
+        [model = std::move(model), request = std::move(request)](const std::function<void()>& beat,
+                                                                 std::stop_token stop) {
+            const auto content = model->streamResponse(
+                request,
+                [&beat](const GeneratedContent& snapshot) {
+                    (void)T::PartiallyGenerated::fromGeneratedContent(snapshot);
+                    beat();
+                },
+                stop);
+            return T::fromGeneratedContent(content);
+        },
+        context);
 }
 
 } // namespace OnDeviceModelTimeout

@@ -101,21 +101,8 @@ ChunkNotes OnDeviceNoteWriter::runChunk(const std::vector<NumberedSentence>& sen
         callFinished(start, context);
         return notes;
     }
-    LanguageModelRequest request{instructions, chunkPrompt(sentences, typedNotes), ChunkNotes::schema(), true, {}};
-    auto model = model_;
-    auto notes = OnDeviceModelTimeout::runStreaming<ChunkNotes>(
-        180s, 90s, 720s,
-        [model, request](const std::function<void()>& beat, std::stop_token stop) {
-            const auto content = model->streamResponse(
-                request,
-                [&beat](const GeneratedContent& snapshot) {
-                    (void)ChunkNotes::PartiallyGenerated::fromGeneratedContent(snapshot);
-                    beat();
-                },
-                stop);
-            return ChunkNotes::fromGeneratedContent(content);
-        },
-        context);
+    auto notes = OnDeviceModelTimeout::streamGuided<ChunkNotes>(
+        model_, LanguageModelRequest{instructions, chunkPrompt(sentences, typedNotes), ChunkNotes::schema(), true, {}}, context);
     callFinished(start, context);
     return notes;
 }

@@ -152,21 +152,8 @@ MergedNotes OnDeviceNoteWriter::runMerge(const std::vector<ChunkNotes>& chunks, 
         callFinished(start, context);
         return notes;
     }
-    LanguageModelRequest request{instructions, formatChunksForMerge(chunks), MergedNotes::schema(), true, {}};
-    auto model = model_;
-    auto notes = OnDeviceModelTimeout::runStreaming<MergedNotes>(
-        180s, 90s, 720s,
-        [model, request](const std::function<void()>& beat, std::stop_token stop) {
-            const auto content = model->streamResponse(
-                request,
-                [&beat](const GeneratedContent& snapshot) {
-                    (void)MergedNotes::PartiallyGenerated::fromGeneratedContent(snapshot);
-                    beat();
-                },
-                stop);
-            return MergedNotes::fromGeneratedContent(content);
-        },
-        context);
+    auto notes = OnDeviceModelTimeout::streamGuided<MergedNotes>(
+        model_, LanguageModelRequest{instructions, formatChunksForMerge(chunks), MergedNotes::schema(), true, {}}, context);
     callFinished(start, context);
     return notes;
 }

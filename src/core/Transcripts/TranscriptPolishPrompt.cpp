@@ -6,22 +6,10 @@ namespace lumivane {
 
 namespace {
 
-bool isLineBreak(char32_t c) {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 std::string oneLine(const std::string& text) {
     std::vector<std::string> pieces;
-    std::u32string current;
-    for (const char32_t c : text::toUtf32(text)) {
-        if (isLineBreak(c)) {
-            if (!current.empty()) pieces.push_back(text::toUtf8(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) pieces.push_back(text::toUtf8(current));
+    for (auto& line : text::splitAtLineBreaks(text))
+        if (!line.empty()) pieces.push_back(std::move(line));
     return text::joined(pieces, " ");
 }
 

@@ -198,4 +198,19 @@ std::string prefixGraphemes(std::string_view utf8, std::size_t count) {
     return out;
 }
 
+std::vector<std::string> splitAtLineBreaks(std::string_view utf8) {
+    std::vector<std::string> lines;
+    std::u32string current;
+    for (const char32_t c : toUtf32(utf8)) {
+        if (isLineBreak(c)) {
+            lines.push_back(toUtf8(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    lines.push_back(toUtf8(current));
+    return lines;
+}
+
 } // namespace lumivane::text

@@ -25,6 +25,11 @@ bool isHorizontalWhitespace(char32_t c);
 // The White_Space property.
 bool isWhiteSpaceProperty(char32_t c);
 
+// A line break of any kind: U+000A to U+000D, U+0085, and the line and paragraph separators.
+inline bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+// The lines between single line breaks, empty ones kept: "a\n\nb" gives "a", "", "b".
+std::vector<std::string> splitAtLineBreaks(std::string_view utf8);
+
 bool containsLetter(std::string_view utf8);
 bool containsLetterOrNumber(std::string_view utf8);
 
