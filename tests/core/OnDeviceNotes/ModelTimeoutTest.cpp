@@ -33,7 +33,13 @@ class StreamingTimeout : public ::testing::Test {
 protected:
     FakeClock clock;
     Duration started = clock.uptime();
+    // While the operation still has marks to beat at, the clock moves on only once it has looked at the
+    // time, so a busy machine cannot carry the clock past a mark before the beat.
+    std::atomic<bool> watching{false};
+    std::atomic<Duration::rep> seen{-1};
     RunContext context = RunContext(clock).with(ModelCallPacing{[this](std::stop_token stop) {
+        for (int i = 0; i < 5000 && watching && seen < elapsed().count() && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(200us);
         clock.advance(5s);
         if (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
     }});
@@ -48,18 +54,22 @@ protected:
 
     // Beats whenever the fake clock passes the next mark in `marks`, then waits to be stopped.
     std::function<int(const std::function<void()>&, std::stop_token)> beatingAt(std::vector<Duration> marks) {
+        watching = !marks.empty();
         return [this, marks, running = running](const std::function<void()>& beat, std::stop_token stop) {
             ++*running;
             for (const auto mark : marks) {
-                while (elapsed() < mark) {
+                for (auto now = elapsed(); now < mark; now = elapsed()) {
                     if (stop.stop_requested()) {
+                        watching = false;
                         --*running;
                         return 0;
                     }
+                    seen = now.count();
                     std::this_thread::sleep_for(200us);
                 }
                 beat();
             }
+            watching = false;
             waitForStop(stop);
             --*running;
             return 0;

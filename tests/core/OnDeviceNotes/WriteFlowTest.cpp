@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <condition_variable>
 
 namespace lumivane {
@@ -288,11 +290,16 @@ TEST_F(WriteFlow, MergeAheadStoresMergesTheLaterWriteFindsUnderTheFullBudgetKey)
 
 // ---- the model seam, with a streamed reply that hangs ----
 
+// Calls of the scripted model now hanging until they are stopped.
+std::atomic<int> hangingCalls{0};
+
 void waitForStop(std::stop_token stop) {
+    ++hangingCalls;
     std::mutex mutex;
     std::condition_variable_any never;
     std::unique_lock lock(mutex);
     never.wait(lock, stop, [] { return false; });
+    --hangingCalls;
     throw CancellationError();
 }
 
@@ -328,8 +335,10 @@ TEST_F(WriteFlow, TheSystemModelIsCalledThroughTheSeamUnderItsTimeOuts) {
     settings.model = std::make_shared<ScriptedModel>();
     const W writer(settings);
     EXPECT_EQ(writer.chunkCharacterBudget(), 2000);
+    // Time moves on only while a call hangs, so a call that answers is never timed out, however slowly
+    // a busy machine starts its thread.
     const auto paced = context.with(ModelCallPacing{[this](std::stop_token stop) {
-        clock.advance(10s);
+        if (hangingCalls > 0) clock.advance(10s);
         if (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
     }});
     const auto start = clock.uptime();
