@@ -1,4 +1,5 @@
 #include "core/Gemma/GemmaController.h"
+#include "core/base/SHA256.h"
 #include "core/Gemma/GemmaSettingsWords.h"
 
 #include "core/concurrency/ManualMainExecutor.h"
@@ -6,7 +7,6 @@
 
 #include "support/TestEnvironment.h"
 
-#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,6 @@ namespace {
 
 using Phase = GemmaController::Phase;
 using Kind = Phase::Kind;
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 // Serves the file from memory; can fail, stop short, or hold the body until released.
 class ScriptedTransport final : public GemmaRangeTransport {

@@ -1,4 +1,5 @@
 #include "core/Gemma/GemmaDownloads.h"
+#include "core/base/SHA256.h"
 
 #include "core/NetworkLog/NetworkRecorder.h"
 #include "core/concurrency/SystemClock.h"
@@ -8,7 +9,6 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 
@@ -20,19 +20,6 @@
 
 namespace lumivane::testing {
 namespace {
-
-std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
 
 std::string readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
