@@ -1,7 +1,9 @@
 #include "core/Processing/MeetingProcessingPipeline.h"
 
+#include "core/Gemma/GemmaPlan.h"
 #include "core/Library/ShortRecording.h"
 #include "core/Localization/Localization.h"
+#include "core/OnDeviceNotes/OnDeviceModelFailure.h"
 #include "core/Processing/MeetingTitle.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/Transcription/SpeakerBleedFilter.h"
@@ -47,12 +49,15 @@ std::string finished(const NoteFinishing& finishing, std::string note, const std
     return note;
 }
 
-// Closes a written note with the writer's footer after one blank line.
-std::string withFooter(const std::string& note, const std::string& footer) {
-    const auto body = text::trimmedEnd(note, text::isWhitespaceOrNewline);
-    if (text::trimmed(body).empty()) return footer;
-    return body + "\n\n" + footer;
+// The writer's footer closes the note unless it is blank.
+std::string withWriterFooter(const std::string& note, const std::optional<std::string>& footer) {
+    if (!footer) return note;
+    const auto trimmed = text::trimmed(*footer);
+    return trimmed.empty() ? note : GemmaPlan::withFooter(note, trimmed);
 }
+
+// Title failures are named by the on-device model's failure categories.
+std::string failureCategory(std::exception_ptr error) { return OnDeviceModelFailure::classify(error).name(); }
 
 } // namespace
 
@@ -169,7 +174,8 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
             return std::optional<std::string>();
         };
         return MeetingTitle::resolve(writerTitle, fixed, noteLanguage,
-                                     attemptOnDeviceTitle && titleGenerator ? titleGenerator : none, context.stopToken());
+                                     attemptOnDeviceTitle && titleGenerator ? titleGenerator : none, context.stopToken(),
+                                     failureCategory);
     };
 
     bool retryMayHelp = true;
@@ -198,11 +204,8 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
                 }
                 ProcessingDiagnostics::send("On-device writer succeeded, writing steps: " + std::to_string(steps) +
                                             ", parts not summarized: " + std::to_string(written->skippedParts));
-                auto note = finished(finishing, written->markdown, marks, transcript, meeting);
-                if (written->footer) {
-                    const auto footer = text::trimmed(*written->footer);
-                    if (!footer.empty()) note = withFooter(note, footer);
-                }
+                const auto note =
+                    withWriterFooter(finished(finishing, written->markdown, marks, transcript, meeting), written->footer);
                 return MeetingProcessingResult{transcript, note, prompt, NoteWriterKind::onDeviceModel, suggestedTitle,
                                                false, written->skippedParts, true};
             }
@@ -212,16 +215,15 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
         } catch (...) {
             const auto error = std::current_exception();
             if (context.isCancelled()) throw CancellationError();
-            const auto fields = finishing.failureLogFields ? finishing.failureLogFields(error)
-                                                           : "category=other domain=" + qualifiedTypeName(error) + " code=0";
-            std::string line = "On-device writer failed, type: " + qualifiedTypeName(error) + ", " + fields + ", error: redacted";
+            std::string line = "On-device writer failed, type: " + qualifiedTypeName(error) + ", " +
+                               OnDeviceModelFailure::classify(error).logFields() + ", error: redacted";
             {
                 std::lock_guard lock(progressLock);
                 line += lastProgress ? ", chunk: " + std::to_string(lastProgress->first) + "/" + std::to_string(lastProgress->second)
                                      : std::string(", no chunk progress");
             }
             ProcessingDiagnostics::send(line);
-            retryMayHelp = finishing.laterRetryMayHelp ? finishing.laterRetryMayHelp(error) : true;
+            retryMayHelp = OnDeviceModelFailure::laterRetryMayHelp(error);
         }
     }
     suggestedTitle = titleRule(std::nullopt);
@@ -262,18 +264,14 @@ OnDeviceNoteResult MeetingProcessingPipeline::rewriteNote(const MeetingMetadata&
     const auto written = writer(meeting, transcript, typed, profile, noteLanguage, onNoteProgress, context);
     if (!written || text::trimmed(written->markdown).empty()) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
 
-    auto note = finished(finishing, written->markdown, marks, transcript, meeting);
-    if (written->footer) {
-        const auto footer = text::trimmed(*written->footer);
-        if (!footer.empty()) note = withFooter(note, footer);
-    }
+    const auto note = withWriterFooter(finished(finishing, written->markdown, marks, transcript, meeting), written->footer);
     std::string title;
     if (MeetingTitle::isRewriteable(meeting.title)) {
         const TitleGenerator none = [](const std::string&, const std::optional<std::string>&, std::stop_token) {
             return std::optional<std::string>();
         };
         title = MeetingTitle::resolve(written->title, transcript, noteLanguage, titleGenerator ? titleGenerator : none,
-                                      context.stopToken())
+                                      context.stopToken(), failureCategory)
                     .value_or("");
     }
     return OnDeviceNoteResult{note, title, written->skippedParts, written->footer};

@@ -5,10 +5,12 @@
 #include "core/Models/TranscriptDocument.h"
 #include "core/Notes/NoteProvenance.h"
 #include "core/OnDeviceNotes/OnDeviceNoteResult.h"
+#include "core/OnDeviceNotes/StoredNoteChunks.h"
 #include "core/Processing/EnhancementPromptBuilder.h"
 #include "core/Processing/LocalSmartSummaryBuilder.h"
 #include "core/Processing/NoteGenerators.h"
 #include "core/Speakers/MeetingSpeakerLabeler.h"
+#include "core/Templates/MeetingTemplate.h"
 #include "core/Transcription/Transcriber.h"
 #include "core/concurrency/RunContext.h"
 
@@ -23,6 +25,8 @@
 
 namespace lumivane {
 
+class GemmaNoteProviding;
+
 // Reports (steps done, steps in total) of a note writer.
 using NoteProgress = std::function<void(int done, int total)>;
 
@@ -33,10 +37,27 @@ using NoteGenerator = std::function<std::optional<OnDeviceNoteResult>(
     const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
     const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
     const NoteProgress& progress, const RunContext& context)>;
+// A writer that follows a note template.
+using TemplatedNoteGenerator = std::function<std::optional<OnDeviceNoteResult>(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const MeetingTemplate& meetingTemplate, const NoteProgress& progress, const RunContext& context)>;
+// A writer that resumes the chunk notes an earlier run saved.
+using CachedNoteGenerator = std::function<std::optional<OnDeviceNoteResult>(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const StoredNoteChunks& stored, const NoteProgress& progress, const RunContext& context)>;
+// Writes and merges chunk notes ahead of the note until `shouldStop` turns true; never throws.
+using MergeAhead = std::function<void(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const std::optional<StoredNoteChunks>& stored, const std::function<bool()>& shouldStop, const RunContext& context)>;
+// The local model's note provider of the moment, or none.
+using GemmaProviderSource = std::function<std::shared_ptr<GemmaNoteProviding>()>;
 
 // What the pipeline asks of neighbouring features when it finishes a note: marked moments split from the
-// typed notes and listed at the end, prep ticks, and how a writer failure is classified. Each has a
-// neutral default until its feature is plugged in.
+// typed notes and listed at the end, and prep ticks. Each has a neutral default until its feature is
+// plugged in.
 struct NoteFinishing {
     struct Split {
         std::vector<RawNote> marks;
@@ -45,9 +66,6 @@ struct NoteFinishing {
     std::function<Split(const std::vector<RawNote>&)> splitMarks;
     std::function<std::string(const std::string& note, const std::vector<RawNote>& marks, const TranscriptDocument&)> appendMarks;
     std::function<std::string(const std::string& note, const MeetingMetadata&)> appendPrepTicks;
-    // "category=..." fields of a writer failure for the diagnostics.
-    std::function<std::string(std::exception_ptr)> failureLogFields;
-    std::function<bool(std::exception_ptr)> laterRetryMayHelp;
 };
 
 struct MeetingProcessingResult {
@@ -185,6 +203,31 @@ struct MeetingProcessingPipeline {
 
     // When a room recording became a call, in milliseconds from its start; none for in-person meetings.
     static std::optional<int64_t> upgradedToCallMilliseconds(const MeetingMetadata& meeting);
+
+    // ---- the ready-made writers ----
+    // The computer's own on-device model: no note, no title and no merges (and no error) while it is
+    // not available. The style is the on-device notes' current one.
+    static NoteGenerator systemNoteGenerator();
+    static TemplatedNoteGenerator systemTemplatedNoteGenerator();
+    // Resumes the saved chunk notes that belong to this meeting and writer; the rest is rewritten.
+    static CachedNoteGenerator systemCachedNoteGenerator();
+    // The downloaded local model first, then the on-device model.
+    static NoteGenerator onDeviceNoteGenerator();
+    static TemplatedNoteGenerator onDeviceTemplatedNoteGenerator();
+    static CachedNoteGenerator onDeviceCachedNoteGenerator();
+    // Logs "Merged ahead while naming speakers: merges=<n>" when the model is available.
+    static MergeAhead onDeviceMergeAhead();
+    static TitleGenerator onDeviceTitleGenerator();
+
+    // Reads the process-wide local model provider at each call.
+    static GemmaProviderSource installedGemmaProvider();
+    // Asks the local model first and hands the same arguments to `next` when it gives no note: it is
+    // absent, not ready, wrote nothing or failed. Only a cancellation ends the call without `next`.
+    // The local model never receives saved chunk notes.
+    static NoteGenerator gemmaFirst(NoteGenerator next, GemmaProviderSource provider = installedGemmaProvider());
+    static TemplatedNoteGenerator gemmaFirst(TemplatedNoteGenerator next,
+                                             GemmaProviderSource provider = installedGemmaProvider());
+    static CachedNoteGenerator gemmaFirst(CachedNoteGenerator next, GemmaProviderSource provider = installedGemmaProvider());
 };
 
 } // namespace lumivane
