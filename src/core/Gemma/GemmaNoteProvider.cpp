@@ -1,6 +1,7 @@
 #include "core/Gemma/GemmaNoteProvider.h"
 
 #include "core/Gemma/GemmaChat.h"
+#include "core/Gemma/GemmaStopForwarding.h"
 #include "core/Localization/Localization.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/concurrency/Cancellation.h"
@@ -17,16 +18,6 @@ namespace {
 // Set once before the first reader; a mutex keeps later reads consistent all the same.
 std::mutex providerMutex;
 std::shared_ptr<GemmaNoteProviding> installedProvider;
-
-// Sets the cancel flag and aborts the running model when the run's stop is requested.
-struct StopForwarding {
-    GemmaCancel& cancel;
-    GemmaModelSlot& slot;
-    void operator()() {
-        cancel.cancel();
-        slot.abortRunning();
-    }
-};
 
 std::string kindOf(GemmaFailureKind kind) { return std::string(rawValue(kind)); }
 
@@ -87,9 +78,9 @@ std::optional<std::string> GemmaNoteProvider::writeShort(const std::string& prom
     GemmaCancel cancel;
     std::optional<std::string> answer;
     try {
-        std::stop_callback<StopForwarding> forward(context.stopToken(), StopForwarding{cancel, *slot});
+        GemmaStopForwarding forwarding(context.stopToken(), cancel, *slot);
         const auto written = slot->with([&](Gemma& gemma) {
-            return gemma.write(prompt, cap, GemmaSampling::greedy(), cancel);
+            return forwarding.holding([&] { return gemma.write(prompt, cap, GemmaSampling::greedy(), cancel); });
         });
         answer = GemmaChat::clean(written.text);
     } catch (const GemmaFailure& failure) {

@@ -3,6 +3,7 @@
 #include "core/Gemma/GemmaChat.h"
 #include "core/Gemma/GemmaLayout.h"
 #include "core/Gemma/GemmaPlan.h"
+#include "core/Gemma/GemmaStopForwarding.h"
 #include "core/Library/MeetingLanguage.h"
 #include "core/OnDeviceNotes/StreamingNoteParser.h"
 #include "core/Processing/MeetingTitle.h"
@@ -12,8 +13,6 @@
 #include "core/text/UnicodeText.h"
 
 #include <algorithm>
-#include <mutex>
-#include <stop_token>
 
 namespace lumivane {
 
@@ -111,32 +110,11 @@ std::optional<OnDeviceNoteResult> GemmaNoteWriter::write(const GemmaNoteRequest&
                                                          const GemmaNoteProgress& progress,
                                                          const RunContext& context) const {
     GemmaCancel cancel;
-    // The engine is aborted only while this note holds the queue: before that the slot's running
-    // engine belongs to another note, which this stop must not end.
-    std::mutex runningLock;
-    bool running = false;
-    const auto stop = [&] {
-        cancel.cancel();
-        std::lock_guard lock(runningLock);
-        if (running) slot_.abortRunning();
-    };
-    std::stop_callback<decltype(stop)> forward(context.stopToken(), stop);
+    GemmaStopForwarding forwarding(context.stopToken(), cancel, slot_);
     return writerQueue()
         .submit([&]() -> std::optional<OnDeviceNoteResult> {
             if (cancel.isCancelled()) throw CancellationError();
-            {
-                std::lock_guard lock(runningLock);
-                running = true;
-            }
-            struct Finished {
-                std::mutex& lock;
-                bool& running;
-                ~Finished() {
-                    std::lock_guard guard(lock);
-                    running = false;
-                }
-            } finished{runningLock, running};
-            return writeBlocking(request, cancel, progress);
+            return forwarding.holding([&] { return writeBlocking(request, cancel, progress); });
         })
         .get();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stop_token>
 
 namespace lumivane::testing {
@@ -285,6 +286,38 @@ TEST_F(WriterFixture, StoppingTheRunAbortsTheEngineAndEndsInCancellation)
                  CancellationError);
     EXPECT_EQ(fresh.primings(), 0u);
     EXPECT_EQ(fresh.engine->aborts.load(), 0);
+}
+
+TEST_F(WriterFixture, StoppingAQueuedNoteLeavesTheRunningOneAlone)
+{
+    using namespace std::chrono_literals;
+    request.meeting.titleIsUserOwned = true;
+    answers = {std::string("## Topic\n\n- Ship it [3].")};
+    std::promise<void> started;
+    auto startedFuture = started.get_future();
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    std::atomic<bool> first{true};
+    engine->onNext = [&] {
+        if (!first.exchange(false)) return;
+        started.set_value();
+        released.wait_for(10s);
+    };
+    auto running = std::async(std::launch::async,
+                              [&] { return writer().write(request, {}, RunContext(SystemClock::shared())); });
+    ASSERT_EQ(startedFuture.wait_for(10s), std::future_status::ready);
+    std::stop_source stop;
+    auto queued = std::async(std::launch::async, [&] {
+        return writer().write(request, {}, RunContext(SystemClock::shared(), stop.get_token()));
+    });
+    stop.request_stop();
+    release.set_value();
+    EXPECT_THROW(queued.get(), CancellationError);
+    const auto note = running.get();
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(note->markdown, "## Topic\n\n- Ship it `00:01:35`");
+    EXPECT_EQ(engine->aborts.load(), 0);
+    EXPECT_EQ(primings(), 1u);
 }
 
 } // namespace
