@@ -6,6 +6,7 @@
 #include "core/Notes/NoteProvenance.h"
 #include "core/OnDeviceNotes/OnDeviceNoteResult.h"
 #include "core/OnDeviceNotes/StoredNoteChunks.h"
+#include "core/Processing/DraftsOnce.h"
 #include "core/Processing/EnhancementPromptBuilder.h"
 #include "core/Processing/LocalSmartSummaryBuilder.h"
 #include "core/Processing/NoteGenerators.h"
@@ -125,18 +126,27 @@ struct MeetingProcessingPipeline {
     EnhancementPromptBuilder promptBuilder;
     LocalSmartSummaryBuilder smartSummaryBuilder;
     TitleGenerator titleGenerator;
+    // Writes the note when no saved chunk notes are resumed.
     NoteGenerator noteGenerator;
+    // Writes the note resuming saved chunk notes; without it saved chunk notes are ignored.
+    CachedNoteGenerator cachedNoteGenerator;
     std::optional<MeetingSpeakerLabeler> speakerLabeler;
+    // Writes chunk notes ahead while the speakers are named.
+    MergeAhead mergeAhead;
     NoteFinishing finishing;
 
     // Transcribes both channels (the microphone alone in person), merges, names speakers, writes the note
     // with the writer or, when it gives none, as the offline extractive note. Throws the transcriber's
-    // error, TranscriptionError when nothing was said, CancellationError when stopped.
+    // error, TranscriptionError when nothing was said, CancellationError when stopped. Saved chunk notes
+    // of an interrupted run are resumed: `drafts` loads them on first demand, else `partialNoteChunks`
+    // holds them.
     MeetingProcessingResult process(const MeetingMetadata& meeting, const std::filesystem::path& microphoneAudio,
                                     const std::filesystem::path& systemAudio, const std::vector<RawNote>& rawNotes,
                                     const std::optional<std::string>& profile,
                                     const std::optional<std::string>& noteLanguage, const ProcessingCallbacks& callbacks,
-                                    bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, const RunContext& context) const;
+                                    bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, const RunContext& context,
+                                    const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt,
+                                    const DraftsOnce::Load& drafts = {}) const;
 
     // Without a system file only the microphone is transcribed.
     std::vector<TranscriptSegment> transcribeRecording(const MeetingMetadata& meeting,
@@ -148,7 +158,8 @@ struct MeetingProcessingPipeline {
                                         const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
                                         const std::optional<std::string>& noteLanguage, const NoteProgress& onNoteProgress,
                                         bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
-                                        const RunContext& context, const WordFixes& wordFixes = {}) const;
+                                        const RunContext& context, const WordFixes& wordFixes = {},
+                                        const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt) const;
 
     // The transcript of a recording without a note; no speech gives an empty transcript.
     TranscriptDocument transcribeOnly(const MeetingMetadata& meeting, const std::filesystem::path& microphoneAudio,
@@ -163,7 +174,9 @@ struct MeetingProcessingPipeline {
                                                           const std::optional<std::string>& noteLanguage,
                                                           const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
                                                           bool attemptOnDeviceTitle, bool noteBeforeNames,
-                                                          const WordFixes& wordFixes, const RunContext& context) const;
+                                                          const WordFixes& wordFixes, const RunContext& context,
+                                                          const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt,
+                                                          const DraftsOnce::Load& drafts = {}) const;
 
     // Transcribes a resumed part, places it after the existing lines and writes the whole meeting's note.
     MeetingProcessingResult processResumedPart(const MeetingMetadata& meeting,
@@ -175,12 +188,21 @@ struct MeetingProcessingPipeline {
                                                const std::optional<std::string>& profile,
                                                const std::optional<std::string>& noteLanguage,
                                                const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
-                                               bool attemptOnDeviceTitle, const RunContext& context) const;
+                                               bool attemptOnDeviceTitle, const RunContext& context,
+                                               const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt) const;
 
     // Names the speakers when a labeller is configured (sending `namingSpeakers` first); otherwise the
     // transcript unchanged.
     TranscriptDocument namingSpeakers(const TranscriptDocument& transcript,
                                       const std::function<void(const NoteStageEvent&)>& onStage,
+                                      const RunContext& context) const;
+    // The same, with chunk notes merged ahead beside the naming when `mergingAhead` and the pipeline
+    // has both a labeller and a merge-ahead function; the merging is told to stop when naming ends and
+    // is waited for.
+    TranscriptDocument namingSpeakers(const TranscriptDocument& transcript, const MeetingMetadata& meeting,
+                                      const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
+                                      const std::optional<std::string>& noteLanguage, DraftsOnce& drafts,
+                                      bool mergingAhead, const std::function<void(const NoteStageEvent&)>& onStage,
                                       const RunContext& context) const;
 
     // The two channels of one recording as one transcript: in person every microphone line is "Room";
