@@ -1,4 +1,5 @@
 #include "processor/LocalMeetingProcessor.h"
+#include "processor/LocalMeetingProcessorRun.h"
 
 #include "core/Notes/RawNotesParser.h"
 #include "core/Processing/MeetingTitle.h"

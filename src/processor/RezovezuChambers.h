@@ -2,6 +2,7 @@
 
 #include "processor/ShapePath.h"
 
+#include <cmath>
 #include <numbers>
 #include <vector>
 

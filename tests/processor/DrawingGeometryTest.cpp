@@ -44,7 +44,8 @@ TEST(RezovezuChambers, ChambersAndWalls) {
         EXPECT_NEAR(fan[i].x, 1, 1e-12);
         EXPECT_NEAR(fan[i].y, 0, 1e-12);
     }
-    EXPECT_TRUE(RezovezuShape{RezovezuShape::Kind::walls, {}, 0, 0, 0}.path({0, 0, 100, 100}).isEmpty());
+    const RezovezuShape noWalls{RezovezuShape::Kind::walls, {}, 0, 0, 0};
+    EXPECT_TRUE(noWalls.path({0, 0, 100, 100}).isEmpty());
     const auto walls = RezovezuShape{RezovezuShape::Kind::walls, {4, 5, 6}, 0, 0, 0.4}.path({0, 0, 100, 100});
     ASSERT_EQ(walls.elements.size(), 6u);
     EXPECT_EQ(walls.elements[0].kind, ShapePath::Element::Kind::move);
@@ -94,7 +95,9 @@ TEST(ProgressShellLayout, WeightsFramesAndStrokes) {
         const auto layout = ProgressShellLayout::forHeight(row.height);
         EXPECT_EQ(layout.weight, row.weight) << row.height;
         EXPECT_NEAR(layout.width, row.width, 0.01) << row.height;
-        if (row.lineWidth > 0) EXPECT_NEAR(layout.lineWidth, row.lineWidth, 0.01) << row.height;
+        if (row.lineWidth > 0) {
+            EXPECT_NEAR(layout.lineWidth, row.lineWidth, 0.01) << row.height;
+        }
     }
     const struct {
         double height;

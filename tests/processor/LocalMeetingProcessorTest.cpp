@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 
+#include "audio/AudioRetentionManager.h"
 #include "core/concurrency/Cancellation.h"
 #include "core/Processing/MeetingTitle.h"
 
@@ -92,7 +93,11 @@ TEST_F(LocalMeetingProcessorTest, ACancelledRunRestoresTheRecordAndSaysCancelled
 }
 
 TEST_F(LocalMeetingProcessorTest, SuccessTakesTheSuggestedTitleForAnAutomaticOneAndIndexesTheNote) {
-    LocalMeetingProcessor processor(dependencies());
+    auto made = dependencies();
+    made.titleGenerator = [](const std::string&, const std::optional<std::string>&, std::stop_token) {
+        return std::optional<std::string>("Quarterly planning");
+    };
+    LocalMeetingProcessor processor(made);
     const auto meeting = captured("Meeting · 3");
     const auto artifacts = folderWithAudio(meeting);
 
@@ -100,8 +105,8 @@ TEST_F(LocalMeetingProcessorTest, SuccessTakesTheSuggestedTitleForAnAutomaticOne
 
     const auto saved = store.loadMetadata(artifacts);
     EXPECT_EQ(saved.status, MeetingStatus::ready);
-    ASSERT_TRUE(result.suggestedTitle.has_value());
-    EXPECT_EQ(saved.title, *MeetingTitle::usable(result.suggestedTitle));
+    EXPECT_EQ(result.suggestedTitle, "Quarterly planning");
+    EXPECT_EQ(saved.title, "Quarterly planning");
     EXPECT_TRUE(saved.titleIsGuess);
     EXPECT_EQ(database->loadMeeting(meeting.id)->status, MeetingStatus::ready);
     EXPECT_FALSE(database->search("interviews", 5).empty());
@@ -319,6 +324,8 @@ TEST_F(LocalMeetingProcessorTest, AResumedPartWithALiveTranscriptIsShiftedOntoTh
     writeFile(artifacts.systemAudio(3), "RIFF");
     PendingResumedPart part;
     part.number = 3;
+    part.startedAt = Instant::fromSecondsSince1970(1765000200);
+    part.endedAt = Instant::fromSecondsSince1970(1765000260);
     part.offsetMilliseconds = 60000;
     part.baseSegmentCount = 1;
     meeting.pendingResumedPart = part;

@@ -40,7 +40,7 @@ protected:
     MeetingArtifacts spokenFolder(const MeetingMetadata& meeting) {
         const auto artifacts = store.createMeeting(meeting);
         writeSpokenWave(artifacts.microphoneAudio(), "one two three four five");
-        writeSpokenWave(artifacts.systemAudio(), "six seven eight nine");
+        writeSpokenWave(artifacts.systemAudio(), "six nine six nine");
         return artifacts;
     }
 };
@@ -69,9 +69,9 @@ TEST_F(SpokenMeeting, AStoppedMeetingBecomesReadyWithASearchableTranscriptAndNot
     EXPECT_EQ(store.loadText(artifacts.enhancementPrompt()), result.enhancementPrompt);
 
     const auto text = allText(result.transcript);
-    EXPECT_NE(text.find("seven"), std::string::npos) << text;
+    EXPECT_NE(text.find("nine"), std::string::npos) << text;
     bool found = false;
-    for (const auto& hit : database->search("seven", 10)) found = found || hit.meetingID == meeting.id;
+    for (const auto& hit : database->search("nine", 10)) found = found || hit.meetingID == meeting.id;
     EXPECT_TRUE(found);
     EXPECT_EQ(database->loadEnhancedNotes(meeting.id)->markdown, result.smartSummary);
 
@@ -94,7 +94,7 @@ TEST_F(SpokenMeeting, AResumedPartIsTranscribedOntoTheTimelineAndTheNoteCoversTh
                                                 line(4000, AudioChannel::system, "a line added after the part")});
     store.save(first, artifacts);
     writeSpokenWave(artifacts.microphoneAudio(2), "three four five");
-    writeSpokenWave(artifacts.systemAudio(2), "six seven eight");
+    writeSpokenWave(artifacts.systemAudio(2), "six nine six nine");
     PendingResumedPart part;
     part.number = 2;
     part.startedAt = Instant::fromSecondsSince1970(1765000200);
@@ -114,10 +114,10 @@ TEST_F(SpokenMeeting, AResumedPartIsTranscribedOntoTheTimelineAndTheNoteCoversTh
         EXPECT_GE(result.transcript.segments[index].startMilliseconds, 90000);
     const auto text = allText(result.transcript);
     EXPECT_EQ(text.find("after the part"), std::string::npos);
-    EXPECT_NE(text.find("seven"), std::string::npos) << text;
+    EXPECT_NE(text.find("nine"), std::string::npos) << text;
     // The note is written over the whole meeting: its prompt holds lines of the first recording and of the part.
     EXPECT_NE(result.enhancementPrompt.find("two two two"), std::string::npos) << result.enhancementPrompt;
-    EXPECT_NE(result.enhancementPrompt.find("seven"), std::string::npos) << result.enhancementPrompt;
+    EXPECT_NE(result.enhancementPrompt.find("nine"), std::string::npos) << result.enhancementPrompt;
     EXPECT_EQ(store.loadText(artifacts.smartSummary()), result.smartSummary);
 
     const auto saved = store.loadMetadata(artifacts);

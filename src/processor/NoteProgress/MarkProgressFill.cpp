@@ -69,18 +69,18 @@ ShapePath MarkProgressFillShape::path(const ShapeRect& rect) const {
 double ProgressShellLayout::tightWeight(double height) {
     const auto tier = [](double p) { return p >= 64 ? 4.0 : p >= 33 ? 4.75 : p >= 24 ? 6.0 : 7.5; };
     for (const double w : {4.0, 4.75, 6.0, 7.5}) {
-        const double p = height * 100 / tightBox(w).height;
+        const double p = height * 100 / tightBoxFor(w).height;
         if (tier(p) == w) return w;
     }
     return 7.5;
 }
 
-ShapeRect ProgressShellLayout::tightBox(double weight) { return centreLineBounds.insetBy(-(weight / 2 + 0.5)); }
+ShapeRect ProgressShellLayout::tightBoxFor(double weight) { return centreLineBounds.insetBy(-(weight / 2 + 0.5)); }
 
 ProgressShellLayout ProgressShellLayout::forHeight(double height) {
     ProgressShellLayout layout;
     layout.weight = tightWeight(height);
-    layout.tightBox = tightBox(layout.weight);
+    layout.tightBox = tightBoxFor(layout.weight);
     layout.scale = height / layout.tightBox.height;
     layout.width = layout.tightBox.width * layout.scale;
     layout.height = height;

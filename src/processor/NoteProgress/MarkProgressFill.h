@@ -41,7 +41,7 @@ struct ProgressShellLayout {
     // The compact mark's weight: 4, 4.75, 6 or 7.5 mark units by rendered size.
     static double tightWeight(double height);
     // The mark's centre-line bounds grown by w/2 + 0.5 on every side.
-    static ShapeRect tightBox(double weight);
+    static ShapeRect tightBoxFor(double weight);
     // Reduce motion draws tenths (with a small allowance); negative, infinite or NaN draws none.
     static double quantised(double fraction);
 };
