@@ -1,7 +1,10 @@
 #pragma once
 
+// moc cannot parse the standard library's concepts these bring in; it needs none of their names.
+#ifndef Q_MOC_RUN
 #include "core/base/Uuid.h"
 #include "processor/NoteProgress/NoteProgressStages.h"
+#endif
 
 #include <QTimer>
 #include <QWidget>
