@@ -302,21 +302,16 @@ OnDeviceNoteResult MeetingProcessingPipeline::rewriteNote(const MeetingMetadata&
                                                           const std::vector<RawNote>& rawNotes,
                                                           const std::optional<std::string>& profile,
                                                           const std::optional<std::string>& noteLanguage,
-                                                          const NoteProgress& onNoteProgress,
-                                                          const std::optional<MeetingTemplate>& meetingTemplate,
-                                                          const NoteGenerator& noteGenerator,
-                                                          const TemplatedNoteGenerator& templatedNoteGenerator,
+                                                          const NoteProgress& onNoteProgress, const NoteGenerator& noteGenerator,
+                                                          const NoteGenerator& templatedNoteGenerator,
                                                           const TitleGenerator& titleGenerator, const NoteFinishing& finishing,
                                                           const RunContext& context) {
     if (transcript.meetingID != meeting.id || TranscriptNonSpeech::speechOnly(transcript.segments).empty())
         throw NoteRewriteError(NoteRewriteError::Case::noTranscript);
     const auto [marks, typed] = splitMarks(finishing, rawNotes);
-    if (meetingTemplate ? !templatedNoteGenerator : !noteGenerator)
-        throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
-    const auto written =
-        meetingTemplate
-            ? templatedNoteGenerator(meeting, transcript, typed, profile, noteLanguage, *meetingTemplate, onNoteProgress, context)
-            : noteGenerator(meeting, transcript, typed, profile, noteLanguage, onNoteProgress, context);
+    const auto& writer = templatedNoteGenerator ? templatedNoteGenerator : noteGenerator;
+    if (!writer) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
+    const auto written = writer(meeting, transcript, typed, profile, noteLanguage, onNoteProgress, context);
     if (!written || text::trimmed(written->markdown).empty()) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
 
     const auto note = withWriterFooter(finished(finishing, written->markdown, marks, transcript, meeting), written->footer);

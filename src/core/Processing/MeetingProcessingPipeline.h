@@ -213,15 +213,13 @@ struct MeetingProcessingPipeline {
                                                                   MeetingCaptureMode captureMode,
                                                                   std::optional<int64_t> roomUntilMilliseconds);
 
-    // A fresh note for a meeting with a saved transcript, finished like a first note: with a template
-    // the templated writer is used, else the plain one. The result's title is empty when the caller is
-    // to keep the current title.
+    // A fresh note for a meeting with a saved transcript, finished like a first note. The templated
+    // writer (with the template bound by the caller) is used when given, else the plain one. The result's
+    // title is empty when the caller is to keep the current title.
     static OnDeviceNoteResult rewriteNote(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
                                           const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
                                           const std::optional<std::string>& noteLanguage, const NoteProgress& onNoteProgress,
-                                          const std::optional<MeetingTemplate>& meetingTemplate,
-                                          const NoteGenerator& noteGenerator,
-                                          const TemplatedNoteGenerator& templatedNoteGenerator,
+                                          const NoteGenerator& noteGenerator, const NoteGenerator& templatedNoteGenerator,
                                           const TitleGenerator& titleGenerator, const NoteFinishing& finishing,
                                           const RunContext& context);
 

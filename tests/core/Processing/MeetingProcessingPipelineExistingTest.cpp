@@ -117,8 +117,7 @@ TEST(MeetingProcessingPipelineRewrite, RefusesWithoutSpeechOrANote) {
     };
     const auto rewrite = [&](const TranscriptDocument& t, const NoteGenerator& writer) {
         try {
-            MeetingProcessingPipeline::rewriteNote(m, t, {}, std::nullopt, std::nullopt, {}, std::nullopt, writer, {}, {}, {},
-                                                   context());
+            MeetingProcessingPipeline::rewriteNote(m, t, {}, std::nullopt, std::nullopt, {}, writer, {}, {}, {}, context());
         } catch (const NoteRewriteError& e) {
             return e.errorCase();
         }
@@ -141,12 +140,8 @@ TEST(MeetingProcessingPipelineRewrite, FinishesTheNoteAndRetitlesOnlyNumberedPla
         return std::optional<OnDeviceNoteResult>();
     };
     std::vector<std::string> typedSeen;
-    const TemplatedNoteGenerator templated = [&](const MeetingMetadata&, const TranscriptDocument&,
-                                                 const std::vector<RawNote>& typed, const std::optional<std::string>&,
-                                                 const std::optional<std::string>&, const MeetingTemplate& chosen,
-                                                 const NoteProgress&, const RunContext&) {
+    const NoteGenerator templated = [&](const MeetingMetadata&, const TranscriptDocument&, const std::vector<RawNote>& typed, auto&&...) {
         for (const auto& n : typed) typedSeen.push_back(n.text);
-        typedSeen.push_back(chosen.id);
         return std::optional<OnDeviceNoteResult>(OnDeviceNoteResult{"## Plan\n- Launch moves\n", "Launch timing", 1, std::string(" \n")});
     };
     int titleCalls = 0;
@@ -166,34 +161,19 @@ TEST(MeetingProcessingPipelineRewrite, FinishesTheNoteAndRetitlesOnlyNumberedPla
     const std::vector<RawNote> notes = {RawNote{1000, "Marked moment", true}, RawNote{2000, "budget", true}};
 
     m.title = "Team sync";
-    MeetingTemplate standup;
-    standup.id = "standup";
-    auto result = MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, standup, plain,
-                                                         templated, title, finishing, context());
+    auto result = MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, plain, templated,
+                                                         title, finishing, context());
     EXPECT_FALSE(plainCalled);
-    EXPECT_EQ(typedSeen, (std::vector<std::string>{"budget", "standup"}));
+    EXPECT_EQ(typedSeen, std::vector<std::string>{"budget"});
     EXPECT_EQ(result.markdown, "## Plan\n- Launch moves\n\n## Moments you marked\n");
     EXPECT_EQ(result.title, "");
     EXPECT_EQ(titleCalls, 0);
     EXPECT_EQ(result.skippedParts, 1);
 
     m.title = "Meeting \u00b7 4";
-    result = MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, standup, plain,
-                                                    templated, title, finishing, context());
+    result = MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, plain, templated, title,
+                                                    finishing, context());
     EXPECT_EQ(result.title, "Launch timing");
-
-    // Without a template only the plain writer is asked; with one but no templated writer, none is.
-    typedSeen.clear();
-    EXPECT_THROW(MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, std::nullopt,
-                                                        plain, templated, title, finishing, context()),
-                 NoteRewriteError);
-    EXPECT_TRUE(plainCalled);
-    EXPECT_TRUE(typedSeen.empty());
-    plainCalled = false;
-    EXPECT_THROW(MeetingProcessingPipeline::rewriteNote(m, transcript, notes, std::nullopt, std::nullopt, {}, standup, plain,
-                                                        {}, title, finishing, context()),
-                 NoteRewriteError);
-    EXPECT_FALSE(plainCalled);
 }
 
 } // namespace
