@@ -502,3 +502,35 @@ TEST_F(SharedRoutinesTest, AnUnusableWhisperToolFailsTheRunAndTheRecordIsRestore
 
 } // namespace
 } // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+TEST_F(LocalMeetingProcessorTest, ARewriteThatCannotSaveItsNotePutsTheWriterAndTitleBack) {
+    auto made = dependencies();
+    made.noteGenerator = writtenNote;
+    LocalMeetingProcessor processor(made);
+    auto meeting = captured("Meeting · 3");
+    meeting.status = MeetingStatus::ready;
+    meeting.noteWriter = NoteWriterKind::extractive;
+    const auto artifacts = store.createMeeting(meeting);
+    store.save(TranscriptDocument(meeting.id, {line(0, AudioChannel::microphone, "We agreed to ship on Friday.")}), artifacts);
+    database->upsertMeeting(meeting);
+    std::filesystem::create_directory(artifacts.smartSummary()); // the note file cannot be written
+
+    try {
+        processor.rewriteNote(meeting, artifacts, store, preferences(), std::nullopt, {}, context());
+        ADD_FAILURE() << "saved";
+    } catch (const ArtifactStoreError& error) {
+        EXPECT_EQ(error.url(), artifacts.smartSummary());
+    }
+
+    const auto saved = store.loadMetadata(artifacts);
+    EXPECT_EQ(saved.noteWriter, NoteWriterKind::extractive);
+    EXPECT_EQ(saved.title, "Meeting · 3");
+    EXPECT_TRUE(saved.titleIsGuess) << saved.title; // not put back
+    EXPECT_EQ(activity->open(), 0);
+}
+
+} // namespace
+} // namespace lumivane::testing
