@@ -39,4 +39,7 @@ if(LUMIVANE_BENCHMARKS)
 endif()
 
 # The desktop application and its views; domain libraries never link it.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network)
+if(LUMIVANE_TESTS)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()
