@@ -1,5 +1,7 @@
 #include "app/LumivaneApp/MenuBarLabel.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace lumivane {
