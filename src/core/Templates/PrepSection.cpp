@@ -30,20 +30,6 @@ std::string promptInstructions(const std::optional<MeetingPrep>& prep) {
 
 namespace {
 
-std::vector<std::string> linesOf(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            return lines;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 std::string trimmedOf(std::string_view text, std::string_view characters) {
     const auto first = text.find_first_not_of(characters);
     if (first == std::string_view::npos) return {};
@@ -72,7 +58,7 @@ SplitNote splitSection(std::string_view markdown) {
     SplitNote split;
     std::vector<std::string> rest;
     bool inside = false;
-    for (auto& line : linesOf(markdown)) {
+    for (auto& line : text::splitAtLineFeeds(markdown)) {
         if (line.starts_with("## ") || line.starts_with("### ")) {
             const auto name = text::trimmedHorizontal(std::string_view(line).substr(line.find_first_not_of('#')));
             if (line.starts_with("## ") && lowercased(name) == lowercased(title)) {

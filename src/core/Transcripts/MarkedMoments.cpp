@@ -63,17 +63,7 @@ MarkedMoments::Split MarkedMoments::split(const std::vector<RawNote>& notes) {
 }
 
 std::string MarkedMoments::removingSection(const std::string& note) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = note.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(note.substr(start));
-            break;
-        }
-        lines.push_back(note.substr(start, end - start));
-        start = end + 1;
-    }
+    const auto lines = text::splitAtLineFeeds(note);
     std::size_t headingAt = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (text::trimmedHorizontal(lines[i]) == heading) {
