@@ -120,23 +120,26 @@ CloudNoteResult CloudNoteWriter::write(const Uuid& meetingID, const CloudNoteInp
             log(line);
     };
 
+    std::optional<StreamedNote> streamed;
     std::exception_ptr streamFailure;
     try {
         // The clearance lives for this attempt alone, so the structured attempt asks the gate again.
         const auto clearance = CloudAIGate::clear({meetingID}, lookup);
-        const auto note = Service::streamNote(*clearance, target, input.streamingPrompt, input.sentences,
-                                              session, onFirstText, onUpdate);
+        streamed = Service::streamNote(*clearance, target, input.streamingPrompt, input.sentences, session,
+                                       onFirstText, onUpdate);
+    } catch (...) {
+        streamFailure = std::current_exception();
+    }
+    if (streamed) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(clock.uptime() - started).count();
         writeLine("enhance result id=" + id + " provider=" + provider + " model=" + endpoint.loggedModel +
-                  " path=stream style=" + style + " chars=" + std::to_string(note.receivedCharacters) +
-                  " estimatedTokens=" + std::to_string(note.receivedCharacters / 4) +
-                  " sections=" + std::to_string(MarkdownNoteParser::headingOutline(note.markdown).size()) +
-                  " droppedUnresolved=" + std::to_string(note.droppedUnresolved) +
+                  " path=stream style=" + style + " chars=" + std::to_string(streamed->receivedCharacters) +
+                  " estimatedTokens=" + std::to_string(streamed->receivedCharacters / 4) + " sections=" +
+                  std::to_string(MarkdownNoteParser::headingOutline(streamed->markdown).size()) +
+                  " droppedUnresolved=" + std::to_string(streamed->droppedUnresolved) +
                   " sentences=" + sentenceCount + " ms=" + std::to_string(elapsed));
-        return {finished(trimmedWhitespaceAndNewlines(note.markdown), input), true, note.citedIDs};
-    } catch (...) {
-        streamFailure = std::current_exception();
+        return {finished(trimmedWhitespaceAndNewlines(streamed->markdown), input), true, streamed->citedIDs};
     }
 
     onMainAlways(session, onStreamAbandoned);

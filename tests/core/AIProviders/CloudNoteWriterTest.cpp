@@ -268,6 +268,30 @@ TEST(CloudNoteWriter, AFailedStreamFallsBackOnceToStructuredNotes) {
     }
 }
 
+TEST(CloudNoteWriter, AnEmptyComposedNoteFailsOnlyForALongTranscript) {
+    MeetingNotes empty;
+    empty.title = "Nothing";
+    for (const std::size_t sentenceCount : {50u, 19u}) {
+        SCOPED_TRACE(sentenceCount);
+        FakeProvider provider;
+        provider.replyJSON(500, "{}");
+        provider.replyJSON(200, structuredReply(empty));
+        const Uuid meeting = Uuid::random();
+        auto input = longInput(meeting);
+        input.sentences.resize(sentenceCount);
+        WriteRun run;
+        write(run, meeting, input, std::make_shared<KeptSet>(), provider.session());
+        if (sentenceCount >= 20) {
+            ASSERT_TRUE(run.error);
+            EXPECT_EQ(messageOf(run.error),
+                      "The note came back empty. Your previous note is unchanged. Try Improve again.");
+        } else {
+            ASSERT_TRUE(run.result) << messageOf(run.error);
+            EXPECT_EQ(run.result->markdown, MeetingNotesComposer::emptyResult);
+        }
+    }
+}
+
 TEST(CloudNoteWriter, FailuresReachTheCallerWithoutTheKey) {
     FakeProvider provider;
     provider.replyEvents({chunk("## A\n- x [1]\n"), R"(data: {"error":{"message":"bad key )" + apiKey +
