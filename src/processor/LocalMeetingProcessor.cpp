@@ -297,7 +297,7 @@ MeetingProcessingResult LocalMeetingProcessor::process(const MeetingMetadata& me
                                      : std::nullopt;
             const auto words = ShortRecording::wordCount(inHand->segments);
             if (ShortRecording::isVeryShort(seconds, words))
-                return heldResult(*inHand, processing, admitted, validated, rawNotes, seconds, store, context);
+                return heldResult(*inHand, processing, validated, rawNotes, seconds, store, context);
         }
 
         processing.awaitingKeep = false;
@@ -371,11 +371,10 @@ MeetingProcessingResult LocalMeetingProcessor::process(const MeetingMetadata& me
 }
 
 MeetingProcessingResult LocalMeetingProcessor::heldResult(const TranscriptDocument& transcript,
-                                                          const MeetingMetadata& processing, const MeetingMetadata& admitted,
+                                                          const MeetingMetadata& processing,
                                                           const MeetingArtifacts& validated,
                                                           const std::vector<RawNote>& rawNotes, std::optional<double> seconds,
                                                           const ArtifactStore& store, const RunContext& context) {
-    (void)admitted;
     context.throwIfCancelled();
     const auto heldFolder = store.artifacts(validated.directory());
     const auto latest = store.loadMetadata(heldFolder);

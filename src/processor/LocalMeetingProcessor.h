@@ -170,7 +170,7 @@ private:
                     const ArtifactStore& store, const RunContext& context);
     void restore(const MeetingMetadata& admitted, const MeetingArtifacts& validated, const ArtifactStore& store) noexcept;
     MeetingProcessingResult heldResult(const TranscriptDocument& transcript, const MeetingMetadata& processing,
-                                       const MeetingMetadata& admitted, const MeetingArtifacts& validated,
+                                       const MeetingArtifacts& validated,
                                        const std::vector<RawNote>& rawNotes, std::optional<double> seconds,
                                        const ArtifactStore& store, const RunContext& context);
     void log(const std::string& line, const std::string& category) const;

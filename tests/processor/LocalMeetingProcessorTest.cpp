@@ -1,6 +1,10 @@
 #include "ProcessorFixture.h"
 
 #include "audio/AudioRetentionManager.h"
+#include "audio/SteadyLevel.h"
+#include "core/OnDeviceNotes/StoredNoteChunks.h"
+#include "core/Processing/ProcessingDiagnostics.h"
+#include "support/PulseServer.h"
 #include "core/concurrency/Cancellation.h"
 #include "core/Processing/MeetingTitle.h"
 
@@ -368,6 +372,164 @@ TEST_F(LocalMeetingProcessorTest, AResumedPartWhoseTranscriptShrankIsNotMergedAn
         EXPECT_EQ(error.errorCase(), LocalMeetingProcessorError::Case::resumedTranscriptChanged);
     }
     EXPECT_EQ(bytes(artifacts.metadata()), before);
+}
+
+} // namespace
+} // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+class SharedRoutinesTest : public ProcessorFixture {
+protected:
+    std::mutex linesLock;
+    std::vector<std::string> hookLines;
+    void SetUp() override {
+        ProcessingDiagnostics::setSink([this](const std::string& line) {
+            std::lock_guard guard(linesLock);
+            hookLines.push_back(line);
+        });
+    }
+    void TearDown() override { ProcessingDiagnostics::setSink({}); }
+};
+
+TEST_F(SharedRoutinesTest, AnUnreadableWorkFileStartsTheCacheEmptyAndStays) {
+    const auto meeting = captured();
+    const auto artifacts = store.createMeeting(meeting);
+    writeFile(artifacts.partialNoteChunks(), "{not json");
+    const auto cache = LocalMeetingProcessor::workCache(meeting.id, artifacts, store);
+    EXPECT_EQ(cache->snapshot(), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(artifacts.partialNoteChunks()));
+    std::lock_guard guard(linesLock);
+    ASSERT_EQ(hookLines.size(), 1u);
+    EXPECT_EQ(hookLines[0].rfind("Partial note chunks unreadable, type=", 0), 0u) << hookLines[0];
+}
+
+TEST_F(SharedRoutinesTest, TheWorkFileGoesOnlyWhenTheModelWroteTheWholeNote) {
+    const auto meeting = captured();
+    const auto artifacts = store.createMeeting(meeting);
+    store.savePartialNoteChunks(StoredNoteChunks(meeting.id, "writer", {}).toJSON(), artifacts);
+    MeetingProcessingResult result;
+    result.noteWriter = NoteWriterKind::extractive;
+    LocalMeetingProcessor::removeWorkFileIfDone(result, artifacts, store);
+    EXPECT_TRUE(std::filesystem::exists(artifacts.partialNoteChunks()));
+    result.noteWriter = NoteWriterKind::onDeviceModel;
+    result.skippedNoteParts = 1;
+    LocalMeetingProcessor::removeWorkFileIfDone(result, artifacts, store);
+    EXPECT_TRUE(std::filesystem::exists(artifacts.partialNoteChunks()));
+    result.skippedNoteParts = 0;
+    LocalMeetingProcessor::removeWorkFileIfDone(result, artifacts, store);
+    LocalMeetingProcessor::removeWorkFileIfDone(result, artifacts, store); // already gone: nothing reported
+    EXPECT_FALSE(std::filesystem::exists(artifacts.partialNoteChunks()));
+    std::lock_guard guard(linesLock);
+    EXPECT_TRUE(hookLines.empty());
+}
+
+TEST_F(SharedRoutinesTest, ASavedFileThatReadsBackDifferentFailsVerification) {
+    const auto meeting = captured();
+    const auto artifacts = store.createMeeting(meeting);
+    MeetingProcessingResult result;
+    result.transcript = TranscriptDocument(meeting.id, {line(0, AudioChannel::microphone, "Hello there.")});
+    result.smartSummary = "note";
+    result.enhancementPrompt = "prompt";
+    store.save(result.transcript, artifacts);
+    store.saveText("note", artifacts.smartSummary());
+    store.saveText("prompt", artifacts.enhancementPrompt());
+    EXPECT_NO_THROW(LocalMeetingProcessor::verifyArtifacts(result, artifacts, store));
+    result.transcript.segments[0].text = "Hello here.";
+    try {
+        LocalMeetingProcessor::verifyArtifacts(result, artifacts, store);
+        ADD_FAILURE() << "verified";
+    } catch (const LocalMeetingProcessorError& error) {
+        EXPECT_STREQ(error.what(), "The saved transcript or AI prompt could not be verified. Raw audio was preserved.");
+    }
+    std::filesystem::remove(artifacts.smartSummary());
+    EXPECT_ANY_THROW(LocalMeetingProcessor::verifyArtifacts(result, artifacts, store));
+}
+
+TEST_F(SharedRoutinesTest, AMarkedMicrophoneIsTranscribedFromALevelledCopyThatIsRemovedAfterwards) {
+    SteadyLevelRegistry registry;
+    auto made = dependencies();
+    made.steadyLevel = &registry;
+    LocalMeetingProcessor processor(made);
+
+    const auto unreadable = environment.root() / "broken.wav";
+    writeFile(unreadable, "RIFF");
+    registry.markMoved(unreadable);
+    const auto raw = processor.microphoneForTranscription(unreadable);
+    EXPECT_EQ(raw.url, unreadable);
+    EXPECT_FALSE(raw.directory.has_value());
+
+    const auto meeting = captured();
+    const auto artifacts = store.createMeeting(meeting);
+    writeToneWave(artifacts.microphoneAudio(), 440, 1);
+    writeToneWave(artifacts.systemAudio(), 440, 1);
+    registry.markMoved(artifacts.microphoneAudio());
+    std::filesystem::path heard;
+    auto reading = std::make_shared<ScriptedTranscriber>();
+    reading->reads = [&](const std::filesystem::path& audio, AudioChannel channel) {
+        if (channel == AudioChannel::microphone) heard = audio;
+    };
+    auto options = LocalMeetingProcessor::ProcessOptions{};
+    options.transcriber = reading;
+    try {
+        processor.process(meeting, artifacts, store, preferences(), options, context());
+    } catch (...) {
+        // Nothing was said in the tone: what matters is which file was read.
+    }
+    EXPECT_NE(heard, artifacts.microphoneAudio());
+    EXPECT_EQ(heard.filename(), "mic.wav");
+    EXPECT_FALSE(std::filesystem::exists(heard.parent_path()));
+    std::lock_guard guard(logLock);
+    EXPECT_EQ(logLines, (std::vector<std::string>{"call-detection: levelled copy failed, raw file used",
+                                                  "call-detection: levelled copy made for transcription"}));
+}
+
+TEST_F(SharedRoutinesTest, AnUnusableWhisperToolFailsTheRunAndTheRecordIsRestored) {
+    LocalMeetingProcessor processor(dependencies()); // no on-device recogniser
+    const auto meeting = captured();
+    const auto artifacts = folderWithAudio(meeting);
+    auto whisper = preferences();
+    whisper.engine = LocalTranscriptionEngine::whisper;
+    try {
+        processor.process(meeting, artifacts, store, whisper, {}, context());
+        ADD_FAILURE() << "ran without a transcriber";
+    } catch (const LocalTranscriptionPreferencesError& error) {
+        EXPECT_EQ(error.setting(), "Whisper executable");
+    }
+    EXPECT_EQ(store.loadMetadata(artifacts), meeting);
+}
+
+} // namespace
+} // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+TEST_F(LocalMeetingProcessorTest, ARewriteThatCannotSaveItsNotePutsTheWriterAndTitleBack) {
+    auto made = dependencies();
+    made.noteGenerator = writtenNote;
+    LocalMeetingProcessor processor(made);
+    auto meeting = captured("Meeting · 3");
+    meeting.status = MeetingStatus::ready;
+    meeting.noteWriter = NoteWriterKind::extractive;
+    const auto artifacts = store.createMeeting(meeting);
+    store.save(TranscriptDocument(meeting.id, {line(0, AudioChannel::microphone, "We agreed to ship on Friday.")}), artifacts);
+    database->upsertMeeting(meeting);
+    std::filesystem::create_directory(artifacts.smartSummary()); // the note file cannot be written
+
+    try {
+        processor.rewriteNote(meeting, artifacts, store, preferences(), std::nullopt, {}, context());
+        ADD_FAILURE() << "saved";
+    } catch (const ArtifactStoreError& error) {
+        EXPECT_EQ(error.url(), artifacts.smartSummary());
+    }
+
+    const auto saved = store.loadMetadata(artifacts);
+    EXPECT_EQ(saved.noteWriter, NoteWriterKind::extractive);
+    EXPECT_EQ(saved.title, "Meeting · 3");
+    EXPECT_TRUE(saved.titleIsGuess) << saved.title; // not put back
+    EXPECT_EQ(activity->open(), 0);
 }
 
 } // namespace

@@ -25,10 +25,13 @@ public:
     std::vector<TranscriptSegment> microphone;
     std::vector<TranscriptSegment> system;
     std::function<void(AudioChannel)> hook;
+    std::function<void(const std::filesystem::path&, AudioChannel)> reads;
     std::atomic<int> calls{0};
 
-    std::vector<TranscriptSegment> transcribe(const std::filesystem::path&, AudioChannel channel, const RunContext& context) override {
+    std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, AudioChannel channel,
+                                              const RunContext& context) override {
         ++calls;
+        if (reads) reads(audio, channel);
         if (hook) hook(channel);
         context.throwIfCancelled();
         return channel == AudioChannel::microphone ? microphone : system;

@@ -17,13 +17,13 @@
 namespace lumivane {
 
 // The names the menus post for the main window's views; each carries nothing.
-namespace AppNotifications {
+namespace AppNotificationNames {
 inline constexpr const char* renameSelectedMeeting = "lumiVaneRenameSelectedMeeting";
 inline constexpr const char* showNotePane = "lumiVaneShowNotePane";
 inline constexpr const char* showTranscriptPane = "lumiVaneShowTranscriptPane";
 inline constexpr const char* toggleSidebar = "lumiVaneToggleSidebar";
 inline constexpr const char* editWrittenNote = "lumiVaneEditWrittenNote";
-} // namespace AppNotifications
+} // namespace AppNotificationNames
 
 // Any recording of the application that is not idle or failed.
 bool isRecorderBusy(const RecordingPhase& phase);

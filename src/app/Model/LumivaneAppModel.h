@@ -410,8 +410,6 @@ public:
     std::shared_ptr<LibrarySyncController> librarySync;
     std::shared_ptr<BackupController> backups;
     std::unique_ptr<CallDetector> callDetector;
-    // Set by the application; brings the main window forward.
-    std::function<void()> openMainWindow;
     RecordingOperations recordingOperations;
 
     void attachLibrarySync(std::shared_ptr<LibrarySyncController> controller);

@@ -39,10 +39,21 @@ RezovezuProgressShell::RezovezuProgressShell(double fraction, RezovezuProgressSt
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName({});
     setFocusPolicy(Qt::NoFocus);
+    fade_.setStartValue(0.0);
+    fade_.setEndValue(1.0);
+    fade_.setDuration(400);
+    fade_.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 }
 
 void RezovezuProgressShell::setFraction(double fraction) {
+    const double before = drawnFraction();
     fraction_ = fraction;
+    if (reduceMotion_ && drawnFraction() != before) {
+        fadingFrom_ = before;
+        fade_.stop();
+        fade_.start();
+    }
     update();
 }
 
@@ -68,10 +79,13 @@ void RezovezuProgressShell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!failed_) {
-        auto fill = accent(palette());
-        fill.setAlphaF(style_ == RezovezuProgressStyle::row ? 0.42f : 0.26f);
-        const auto region = MarkProgressFillShape{drawnFraction(), layout.tightBox}.path(rect);
-        if (!region.isEmpty()) painter.fillPath(painterPath(region), fill);
+        if (isCrossFading()) {
+            const double progress = fade_.currentValue().toDouble();
+            fillRegion(painter, fadingFrom_, 1 - progress);
+            fillRegion(painter, drawnFraction(), progress);
+        } else {
+            fillRegion(painter, drawnFraction(), 1);
+        }
     }
     const auto scale = layout.scale;
     const auto outline = markCentreLine(3).transformed(scale, rect.midX() - layout.tightBox.midX() * scale,
@@ -79,6 +93,16 @@ void RezovezuProgressShell::paintEvent(QPaintEvent*) {
     QPen pen(ink(palette()), layout.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     painter.strokePath(painterPath(outline), pen);
+}
+
+void RezovezuProgressShell::fillRegion(QPainter& painter, double fraction, double opacity) const {
+    const auto layout = ProgressShellLayout::forHeight(height_);
+    const ShapeRect rect{(width() - layout.width) / 2, (height() - layout.height) / 2, layout.width, layout.height};
+    const auto region = MarkProgressFillShape{fraction, layout.tightBox}.path(rect);
+    if (region.isEmpty()) return;
+    auto fill = accent(palette());
+    fill.setAlphaF(static_cast<float>((style_ == RezovezuProgressStyle::row ? 0.42 : 0.26) * opacity));
+    painter.fillPath(painterPath(region), fill);
 }
 
 NoteProgressRowShell::NoteProgressRowShell(NoteProgressTracker& tracker, Uuid meetingID,

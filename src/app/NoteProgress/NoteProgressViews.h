@@ -7,6 +7,7 @@
 #endif
 
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -28,6 +29,8 @@ public:
     void setFraction(double fraction);
     void setReduceMotion(bool reduceMotion);
     double fraction() const { return fraction_; }
+    // Under reduce motion a new tenth cross-fades in over 0.4 s.
+    bool isCrossFading() const { return fade_.state() == QAbstractAnimation::Running; }
     // The share the fill draws: the fraction, or its tenths under reduce motion.
     double drawnFraction() const;
 
@@ -41,6 +44,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fillRegion(QPainter& painter, double fraction, double opacity) const;
+
+    QVariantAnimation fade_;
+    double fadingFrom_ = 0;
     double fraction_;
     RezovezuProgressStyle style_;
     double height_;

@@ -38,6 +38,10 @@ TEST(RezovezuProgressShell, TheFillGrowsWithTheShareAndAFailedRunDrawsTheOutline
     EXPECT_EQ(accentPixels(failed), 0);
     RezovezuProgressShell tenths(0.37, RezovezuProgressStyle::row, 19, true, false);
     EXPECT_DOUBLE_EQ(tenths.drawnFraction(), 0.3);
+    tenths.setFraction(0.39); // the same tenth: drawn at once
+    EXPECT_FALSE(tenths.isCrossFading());
+    tenths.setFraction(0.41);
+    EXPECT_TRUE(tenths.isCrossFading());
 }
 
 TEST(NoteProgressRowShell, PinnedOrReducedRowsDoNotTickAndFollowTheTracker) {

@@ -204,14 +204,14 @@ TEST(PlaybookRunPlanMany, TranscriptOpeningForMeetingsWithoutNotes) {
     r.ownNotes = " \n\n ";
     // Lines of 24 characters written ("[00:00:00 Ana] " and 9 more), 25 with the break: 60 make 1500.
     for (int i = 0; i < 100; ++i) {
-        char text[16];
+        char text[32];
         std::snprintf(text, sizeof text, "line %04d", i);
         r.transcript.push_back(line(i * 1000, text));
     }
     library.add(r);
     auto longFirst = record(2);
     longFirst.ownNotes.reset();
-    longFirst.transcript = {line(0, std::string(1600, 'x')), line(1000, "short")};
+    longFirst.transcript = {line(0, std::string(1600, 'x')), line(1000, "after the long line")};
     library.add(longFirst);
     auto nothing = record(3);
     nothing.ownNotes.reset();
@@ -220,7 +220,7 @@ TEST(PlaybookRunPlanMany, TranscriptOpeningForMeetingsWithoutNotes) {
     const auto plan = run(library, PlaybookTarget::folder(folder), Route::myKey);
     EXPECT_NE(plan.prompt.find("[00:00:59 Ana] line 0059\n"), std::string::npos);
     EXPECT_EQ(plan.prompt.find("line 0060"), std::string::npos);
-    EXPECT_EQ(plan.prompt.find("short"), std::string::npos);
+    EXPECT_EQ(plan.prompt.find("after the long line"), std::string::npos);
     EXPECT_EQ(plan.prompt.find("xxxx"), std::string::npos);
     // All three were read; the third had nothing to add.
     EXPECT_EQ(sourceNumbers(plan), (std::vector<int>{1, 2, 3}));

@@ -3,6 +3,7 @@
 #include "InMemoryAIPlanLibrary.h"
 #include "core/Ask/AskPromptComposition.h"
 #include "core/Ask/HubAskContext.h"
+#include "core/base/Text.h"
 #include "core/concurrency/Cancellation.h"
 #include "core/text/UnicodeText.h"
 
@@ -133,7 +134,7 @@ TEST(AIPlansFolder, KeptMeetingsNeverReachTheCloudPrompt) {
         // A search that ignores its restriction must still not leak.
         std::vector<Candidate> found;
         for (int n = 1; n <= 4; ++n)
-            found.push_back(Candidate{id(n), "Meeting " + std::to_string(n), {},
+            found.push_back(Candidate{id(n), "Meeting " + std::to_string(n), meeting(n).startedAt,
                                       {TranscriptSegment{1000, 2000, AudioChannel::system, "Ana", "budget line " + std::to_string(n)}},
                                       {1000}});
         return found;
@@ -154,6 +155,20 @@ TEST(AIPlansFolder, KeptMeetingsNeverReachTheCloudPrompt) {
     EXPECT_EQ(sourceIDs(plan), (std::vector<Uuid>{id(3), id(1)}));
     for (const auto& source : plan.sources) EXPECT_TRUE(source.segments.empty() && source.matchingTimestamps.empty());
     EXPECT_EQ(plan.keptOutLine, "2 meetings kept on this computer were left out.");
+}
+
+TEST(AIPlansFolder, AMeetingWhoseKeepMarkCannotBeReadCountsAsKept) {
+    InMemoryAIPlanLibrary library;
+    library.add(record(1)).ownNotes = "open notes";
+    auto unreadable = record(2);
+    unreadable.keepMarkUnreadable = true;
+    unreadable.ownNotes = "notes that may not leave";
+    library.add(unreadable);
+    const auto plan = askFolder(library);
+    EXPECT_TRUE(sends(plan, "open notes"));
+    EXPECT_FALSE(sends(plan, "may not leave"));
+    EXPECT_EQ(plan.keptOutLine, "1 meetings kept on this computer were left out.");
+    EXPECT_EQ(sourceIDs(plan), std::vector<Uuid>{id(1)});
 }
 
 TEST(AIPlansFolder, AMeetingKeptDuringTheSearchDropsOut) {
@@ -196,7 +211,7 @@ TEST(AIPlansFolder, EvidenceStaysWithinTheBudget) {
     EXPECT_EQ(plan.sources.size(), 8u);
     const auto evidence = plan.prompt.substr(plan.prompt.find("--- MEETING EVIDENCE ---\n") + 25);
     const auto context = evidence.substr(0, evidence.size() - AskPromptComposition::evidenceInstruction().size() - 2);
-    EXPECT_LE(context.size(), static_cast<std::size_t>(HubAskContext::characterBudget));
+    EXPECT_LE(graphemeCount(context), static_cast<std::size_t>(HubAskContext::characterBudget));
 }
 
 TEST(AIPlansFolder, CancelledAfterTheSearch) {

@@ -60,14 +60,16 @@ TEST(AskPromptComposition, EveryPromptEndsWithTheRulesOnceThenTheLanguage) {
     }
 }
 
+// The question's body keeps the blank line that stood before the old rules, so a blank line more
+// separates it from the material.
 TEST(AskPromptComposition, MeetingWithoutMaterial) {
     EXPECT_EQ(Composition::meeting("\n\nWhat next?", "Sync", std::nullopt, {}, std::nullopt, std::nullopt),
-              "What next?\n\nNo meeting material is available yet.\n\n" + Composition::evidenceInstruction());
+              "What next?\n\n\n\nNo meeting material is available yet.\n\n" + Composition::evidenceInstruction());
 }
 
 TEST(AskPromptComposition, MeetingWithAnEmptyNoteKeepsItsNoteSection) {
     EXPECT_EQ(Composition::meeting("Q", "Sync", std::string(), {}, std::nullopt, std::nullopt),
-              "Q\n\n--- MEETING: Sync\n\n--- NOTE ---\n\n\n" + Composition::evidenceInstruction());
+              "Q\n\n\n\n--- MEETING: Sync\n\n--- NOTE ---\n\n" + Composition::evidenceInstruction());
 }
 
 TEST(AskPromptComposition, MeetingLayout) {
@@ -75,7 +77,7 @@ TEST(AskPromptComposition, MeetingLayout) {
                                              {line(-500, "Ana", "first\nsecond"), line(3'723'000, "Ben", "later")},
                                              std::string("  I lead sales.  "), std::nullopt);
     EXPECT_EQ(prompt, "Q" + AskPromptBuilder::profileContext(std::string("I lead sales.")) +
-                          "\n\n--- MEETING: Sync\n\n--- NOTE ---\nthe note\n\n--- TRANSCRIPT ---\n"
+                          "\n\n\n\n--- MEETING: Sync\n\n--- NOTE ---\nthe note\n\n--- TRANSCRIPT ---\n"
                           "[00:00:00 Ana] first second\n[01:02:03 Ben] later\n\n" +
                           Composition::evidenceInstruction());
 }

@@ -20,6 +20,7 @@ struct PlanMeetingRecord {
     MeetingStatus status = MeetingStatus::ready;
     bool awaitingKeep = false;
     bool kept = false;
+    bool keepMarkUnreadable = false; // the lookup fails for it
     std::optional<Uuid> folderID;
     std::optional<std::string> fixedNote;
     std::optional<std::string> writtenNote;
@@ -36,7 +37,7 @@ public:
     InMemoryAIPlanLibrary() : kept_(std::make_shared<Lookup>()) {}
 
     PlanMeetingRecord& add(PlanMeetingRecord record) {
-        kept_->known.insert(record.meeting.id);
+        if (!record.keepMarkUnreadable) kept_->known.insert(record.meeting.id);
         if (record.kept) kept_->kept.insert(record.meeting.id);
         records_.push_back(std::move(record));
         return records_.back();
