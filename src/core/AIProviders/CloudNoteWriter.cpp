@@ -30,7 +30,8 @@ std::string providerWord(EnhancementProvider provider) {
 // Failures after which a second, structured request would be wrong: the meeting may not leave this
 // computer, or the person stopped the work.
 bool endsTheWrite(std::exception_ptr error, const AIProviderSession& session) {
-    if (session.stop.stop_requested()) return true;
+    if (session.stop.stop_requested())
+        return true;
     try {
         std::rethrow_exception(error);
     } catch (const MeetingIsKeptOnDevice&) {
@@ -47,7 +48,8 @@ bool endsTheWrite(std::exception_ptr error, const AIProviderSession& session) {
 // Runs a caller's main-thread action and waits for it even when the work is being cancelled: the
 // caller hears that the stream was given up before it hears why.
 void onMainAlways(const AIProviderSession& session, const CloudNoteWriter::Action& action) {
-    if (!action) return;
+    if (!action)
+        return;
     AIProviderSession uncancellable = session;
     uncancellable.stop = {};
     uncancellable.onMain([action] { action(); });
@@ -67,28 +69,30 @@ ProviderTarget CloudNoteEndpoint::target() const {
 }
 
 CloudNoteInput CloudNoteWriter::input(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
-                                      const std::optional<std::string>& rawNotesText, const WordFixLayer& layer,
-                                      const std::optional<std::string>& namesLine,
+                                      const std::optional<std::string>& rawNotesText,
+                                      const WordFixLayer& layer, const std::optional<std::string>& namesLine,
                                       const std::optional<std::string>& profile,
                                       const std::optional<std::string>& noteLanguage,
                                       const std::optional<MeetingTemplate>& meetingTemplate, NoteStyle style,
                                       const std::optional<std::string>& promptAppendix) {
-    TranscriptDocument fixed(transcript.meetingID, layer.segments(transcript.segments), transcript.speakers());
+    TranscriptDocument fixed(transcript.meetingID, layer.segments(transcript.segments),
+                             transcript.speakers());
 
     MarkedMoments::Split split;
     if (rawNotesText)
-        split = MarkedMoments::split(RawNotesParser::parse(layer.note(*rawNotesText, WordFixUndo::Document::myNotes)));
+        split = MarkedMoments::split(
+            RawNotesParser::parse(layer.note(*rawNotesText, WordFixUndo::Document::myNotes)));
 
     const auto sentences = TranscriptTurns::number(TranscriptNonSpeech::speechOnly(fixed.segments));
     const EnhancementPromptBuilder builder(EnhancementPromptBuilder::currentTimeZone(), namesLine);
     const std::string suffix = promptAppendix ? "\n\n" + *promptAppendix : std::string();
 
     CloudNoteInput input;
-    input.structuredPrompt = builder.buildStructured(meeting, fixed, split.typed, sentences, profile, meetingTemplate,
-                                                     noteLanguage, style) +
+    input.structuredPrompt = builder.buildStructured(meeting, fixed, split.typed, sentences, profile,
+                                                     meetingTemplate, noteLanguage, style) +
                              suffix;
-    input.streamingPrompt = builder.buildStreaming(meeting, fixed, split.typed, sentences, profile, meetingTemplate,
-                                                   noteLanguage, style) +
+    input.streamingPrompt = builder.buildStreaming(meeting, fixed, split.typed, sentences, profile,
+                                                   meetingTemplate, noteLanguage, style) +
                             suffix;
     input.style = style;
     input.transcript = transcript;
@@ -112,29 +116,35 @@ CloudNoteResult CloudNoteWriter::write(const Uuid& meetingID, const CloudNoteInp
     const std::string style(rawValue(input.style));
     const auto sentenceCount = std::to_string(input.sentences.size());
     const auto writeLine = [&log](const std::string& line) {
-        if (log) log(line);
+        if (log)
+            log(line);
     };
 
+    std::optional<StreamedNote> streamed;
     std::exception_ptr streamFailure;
     try {
         // The clearance lives for this attempt alone, so the structured attempt asks the gate again.
         const auto clearance = CloudAIGate::clear({meetingID}, lookup);
-        const auto note =
-            Service::streamNote(*clearance, target, input.streamingPrompt, input.sentences, session, onFirstText, onUpdate);
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.uptime() - started).count();
-        writeLine("enhance result id=" + id + " provider=" + provider + " model=" + endpoint.loggedModel +
-                  " path=stream style=" + style + " chars=" + std::to_string(note.receivedCharacters) +
-                  " estimatedTokens=" + std::to_string(note.receivedCharacters / 4) +
-                  " sections=" + std::to_string(MarkdownNoteParser::headingOutline(note.markdown).size()) +
-                  " droppedUnresolved=" + std::to_string(note.droppedUnresolved) + " sentences=" + sentenceCount +
-                  " ms=" + std::to_string(elapsed));
-        return {finished(trimmedWhitespaceAndNewlines(note.markdown), input), true, note.citedIDs};
+        streamed = Service::streamNote(*clearance, target, input.streamingPrompt, input.sentences, session,
+                                       onFirstText, onUpdate);
     } catch (...) {
         streamFailure = std::current_exception();
     }
+    if (streamed) {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock.uptime() - started).count();
+        writeLine("enhance result id=" + id + " provider=" + provider + " model=" + endpoint.loggedModel +
+                  " path=stream style=" + style + " chars=" + std::to_string(streamed->receivedCharacters) +
+                  " estimatedTokens=" + std::to_string(streamed->receivedCharacters / 4) + " sections=" +
+                  std::to_string(MarkdownNoteParser::headingOutline(streamed->markdown).size()) +
+                  " droppedUnresolved=" + std::to_string(streamed->droppedUnresolved) +
+                  " sentences=" + sentenceCount + " ms=" + std::to_string(elapsed));
+        return {finished(trimmedWhitespaceAndNewlines(streamed->markdown), input), true, streamed->citedIDs};
+    }
 
     onMainAlways(session, onStreamAbandoned);
-    if (endsTheWrite(streamFailure, session)) std::rethrow_exception(streamFailure);
+    if (endsTheWrite(streamFailure, session))
+        std::rethrow_exception(streamFailure);
     writeLine("enhance stream fell back id=" + id + " provider=" + provider +
               " reason=" + fallbackReason(streamFailure));
 
@@ -146,9 +156,11 @@ CloudNoteResult CloudNoteWriter::write(const Uuid& meetingID, const CloudNoteInp
         std::int64_t dropped = 0;
         try {
             const auto notes = Service::extractMeetingNotes(replyProvider, body);
-            dropped = MeetingNotesComposer::composeWithDroppedCount(notes, sentences, keepingTopics).droppedUnresolved;
+            dropped = MeetingNotesComposer::composeWithDroppedCount(notes, sentences, keepingTopics)
+                          .droppedUnresolved;
             topics = notes.topics.size();
-            for (const auto& topic : notes.topics) points += topic.points.size();
+            for (const auto& topic : notes.topics)
+                points += topic.points.size();
             actions = notes.actions.size();
         } catch (...) {
             // An unreadable reply is reported by the request itself; the line shows zero counts.
@@ -160,10 +172,13 @@ CloudNoteResult CloudNoteWriter::write(const Uuid& meetingID, const CloudNoteInp
                 " points=" + std::to_string(points) + " actions=" + std::to_string(actions) +
                 " droppedUnresolved=" + std::to_string(dropped) + " sentences=" + sentenceCount);
     };
-    const auto notes = Service::enhanceStructured(*clearance, target, input.structuredPrompt, session, onResponse);
-    const auto composed = MeetingNotesComposer::composeWithDroppedCount(notes, input.sentences, keepingTopics);
+    const auto notes =
+        Service::enhanceStructured(*clearance, target, input.structuredPrompt, session, onResponse);
+    const auto composed =
+        MeetingNotesComposer::composeWithDroppedCount(notes, input.sentences, keepingTopics);
     const auto markdown = trimmedWhitespaceAndNewlines(composed.markdown);
-    if (MeetingNotesComposer::shouldRejectEmptyResult(markdown, static_cast<std::int64_t>(input.sentences.size())))
+    if (MeetingNotesComposer::shouldRejectEmptyResult(markdown,
+                                                      static_cast<std::int64_t>(input.sentences.size())))
         throw AIEnhancementError::emptyComposedNote();
     return {finished(markdown, input), false, citedIDs(notes, input.sentences)};
 }
@@ -175,7 +190,8 @@ std::optional<std::string> CloudNoteWriter::title(const Uuid& meetingID, const s
     try {
         const auto clearance = CloudAIGate::clear({meetingID}, std::move(lookup));
         auto title = Service::generateTitle(*clearance, endpoint.target(), noteMarkdown, session);
-        if (title.empty()) return std::nullopt;
+        if (title.empty())
+            return std::nullopt;
         return title;
     } catch (...) {
         return std::nullopt;
@@ -184,14 +200,20 @@ std::optional<std::string> CloudNoteWriter::title(const Uuid& meetingID, const s
 
 std::string CloudNoteWriter::fallbackReason(std::exception_ptr error) {
     try {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     } catch (const AIEnhancementError& failure) {
         switch (failure.which()) {
-        case AIEnhancementError::Case::providerRefused: return "refused";
-        case AIEnhancementError::Case::httpFailure: return "http" + std::to_string(failure.status());
-        case AIEnhancementError::Case::unreadableResponse: return "streamCut";
-        case AIEnhancementError::Case::emptyResponse: return "noNoteShape";
-        default: return std::string(failure.caseName());
+        case AIEnhancementError::Case::providerRefused:
+            return "refused";
+        case AIEnhancementError::Case::httpFailure:
+            return "http" + std::to_string(failure.status());
+        case AIEnhancementError::Case::unreadableResponse:
+            return "streamCut";
+        case AIEnhancementError::Case::emptyResponse:
+            return "noNoteShape";
+        default:
+            return std::string(failure.caseName());
         }
     } catch (const UrlError& urlError) {
         return "url" + std::to_string(urlError.rawCode());
@@ -201,27 +223,35 @@ std::string CloudNoteWriter::fallbackReason(std::exception_ptr error) {
 }
 
 std::string CloudNoteWriter::finished(const std::string& markdown, const CloudNoteInput& input) {
-    return PrepSection::finalize(MarkedMoments::appending(markdown, input.marks, input.transcript), input.prep);
+    return PrepSection::finalize(MarkedMoments::appending(markdown, input.marks, input.transcript),
+                                 input.prep);
 }
 
 std::set<std::int64_t> CloudNoteWriter::citedIDs(const MeetingNotes& notes,
                                                  const std::vector<NumberedSentence>& sentences) {
     std::set<std::int64_t> known;
-    for (const auto& sentence : sentences) known.insert(sentence.id);
+    for (const auto& sentence : sentences)
+        known.insert(sentence.id);
     std::set<std::int64_t> cited;
     const auto gather = [&](const std::vector<std::int64_t>& ids) {
         for (const auto id : ids)
-            if (known.count(id)) cited.insert(id);
+            if (known.count(id))
+                cited.insert(id);
     };
     const auto gatherPoint = [&](const MeetingNotesPoint& point) {
         gather(point.sourceIDs);
-        for (const auto& detail : point.details) gather(detail.sourceIDs);
+        for (const auto& detail : point.details)
+            gather(detail.sourceIDs);
     };
     for (const auto& topic : notes.topics)
-        for (const auto& point : topic.points) gatherPoint(point);
-    for (const auto& decision : notes.decisions) gatherPoint(decision);
-    for (const auto& question : notes.questions) gatherPoint(question);
-    for (const auto& action : notes.actions) gather(action.sourceIDs);
+        for (const auto& point : topic.points)
+            gatherPoint(point);
+    for (const auto& decision : notes.decisions)
+        gatherPoint(decision);
+    for (const auto& question : notes.questions)
+        gatherPoint(question);
+    for (const auto& action : notes.actions)
+        gather(action.sourceIDs);
     return cited;
 }
 

@@ -73,7 +73,8 @@ struct CloudNoteWriter {
 
     static CloudNoteInput input(const MeetingMetadata& meeting, const TranscriptDocument& transcript,
                                 const std::optional<std::string>& rawNotesText, const WordFixLayer& layer,
-                                const std::optional<std::string>& namesLine, const std::optional<std::string>& profile,
+                                const std::optional<std::string>& namesLine,
+                                const std::optional<std::string>& profile,
                                 const std::optional<std::string>& noteLanguage,
                                 const std::optional<MeetingTemplate>& meetingTemplate, NoteStyle style,
                                 const std::optional<std::string>& promptAppendix = std::nullopt);
@@ -83,7 +84,8 @@ struct CloudNoteWriter {
     // refuses, CancellationError (or a cancelled UrlError) when stopped, and the structured request's
     // errors, all free of the key.
     static CloudNoteResult write(const Uuid& meetingID, const CloudNoteInput& input, bool keepingTopics,
-                                 const CloudNoteEndpoint& endpoint, std::shared_ptr<const KeptMeetingLookup> lookup,
+                                 const CloudNoteEndpoint& endpoint,
+                                 std::shared_ptr<const KeptMeetingLookup> lookup,
                                  const AIProviderSession& session, const Action& onFirstText,
                                  const MarkdownAction& onUpdate, const Action& onStreamAbandoned,
                                  const LogAction& log);
@@ -100,7 +102,8 @@ struct CloudNoteWriter {
     // The note with the marked-moments section and then the prep section added.
     static std::string finished(const std::string& markdown, const CloudNoteInput& input);
     // The sentence ids the notes cite that name an input sentence.
-    static std::set<std::int64_t> citedIDs(const MeetingNotes& notes, const std::vector<NumberedSentence>& sentences);
+    static std::set<std::int64_t> citedIDs(const MeetingNotes& notes,
+                                           const std::vector<NumberedSentence>& sentences);
 };
 
 } // namespace lumivane

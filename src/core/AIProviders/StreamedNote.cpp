@@ -1,5 +1,4 @@
 #include "core/AIProviders/AIEnhancementService.h"
-
 #include "core/OnDeviceNotes/StreamingNoteParser.h"
 
 namespace lumivane {
@@ -14,20 +13,25 @@ StreamedNote AIEnhancementService::streamNote(CloudAIClearance& clearance, const
     // follows only an HTTP failure, before any text, so one parser serves every attempt.
     StreamingNoteParser parser(sentences);
     const TextAction onText = [&](const std::string& piece) {
-        if (parser.receivedCharacters() == 0 && !piece.empty() && onFirstText) onFirstText();
-        if (parser.append(piece) && onUpdate) onUpdate(parser.visibleMarkdown());
+        if (parser.receivedCharacters() == 0 && !piece.empty() && onFirstText)
+            onFirstText();
+        if (parser.append(piece) && onUpdate)
+            onUpdate(parser.visibleMarkdown());
     };
 
     bool streamed = false;
     const bool endedWithMarker =
         streamWithRetries(clearance, target, prompt, {}, session, NetworkPurpose::note, onText, &streamed);
     try {
-        if (streamed && !endedWithMarker) throw AIEnhancementError::unreadableResponse();
+        if (streamed && !endedWithMarker)
+            throw AIEnhancementError::unreadableResponse();
         StreamedNote note;
         session.onMain([&] {
             const auto markdown = parser.finish();
-            if (!markdown) throw AIEnhancementError::emptyResponse();
-            if (onUpdate) onUpdate(*markdown);
+            if (!markdown)
+                throw AIEnhancementError::emptyResponse();
+            if (onUpdate)
+                onUpdate(*markdown);
             note.markdown = *markdown;
             note.citedIDs = parser.citedIDs();
             note.droppedUnresolved = parser.droppedUnresolved();

@@ -30,23 +30,10 @@ std::string promptInstructions(const std::optional<MeetingPrep>& prep) {
 
 namespace {
 
-std::vector<std::string> linesOf(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            return lines;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 std::string trimmedOf(std::string_view text, std::string_view characters) {
     const auto first = text.find_first_not_of(characters);
-    if (first == std::string_view::npos) return {};
+    if (first == std::string_view::npos)
+        return {};
     const auto last = text.find_last_not_of(characters);
     return std::string(text.substr(first, last - first + 1));
 }
@@ -61,7 +48,8 @@ bool answers(const std::string& line, const PrepQuestion& question) {
     const std::string body = line.size() < 2 ? std::string() : line.substr(2);
     const auto folded = text::foldedLowercase(trimmedOf(body, " *_"));
     const auto prompt = text::foldedLowercase(question.prompt);
-    if (!folded.starts_with(prompt)) return false;
+    if (!folded.starts_with(prompt))
+        return false;
     const auto after = trimmedOf(std::string_view(folded).substr(prompt.size()), " \t");
     return after.empty() || after.front() == ':';
 }
@@ -72,9 +60,10 @@ SplitNote splitSection(std::string_view markdown) {
     SplitNote split;
     std::vector<std::string> rest;
     bool inside = false;
-    for (auto& line : linesOf(markdown)) {
+    for (auto& line : text::splitAtLineFeeds(markdown)) {
         if (line.starts_with("## ") || line.starts_with("### ")) {
-            const auto name = text::trimmedHorizontal(std::string_view(line).substr(line.find_first_not_of('#')));
+            const auto name =
+                text::trimmedHorizontal(std::string_view(line).substr(line.find_first_not_of('#')));
             if (line.starts_with("## ") && lowercased(name) == lowercased(title)) {
                 inside = true;
                 continue;
@@ -94,7 +83,8 @@ SplitNote splitSection(std::string_view markdown) {
 }
 
 std::string finalize(std::string_view markdown, const std::optional<MeetingPrep>& prep) {
-    if (!prep || prep->questions().empty()) return std::string(markdown);
+    if (!prep || prep->questions().empty())
+        return std::string(markdown);
     const auto split = splitSection(markdown);
     std::vector<std::string> lines;
     for (const auto& question : prep->questions()) {

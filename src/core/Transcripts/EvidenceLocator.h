@@ -19,7 +19,8 @@ struct EvidenceLocator {
                                                   const std::vector<TranscriptSegment>& segments,
                                                   std::int64_t neighbourWindowMilliseconds);
     // The segment said at the moment; nothing when there are no segments or that segment is empty.
-    static std::optional<EvidenceExcerpt> excerpt(double seconds, const std::vector<TranscriptSegment>& segments,
+    static std::optional<EvidenceExcerpt> excerpt(double seconds,
+                                                  const std::vector<TranscriptSegment>& segments,
                                                   std::int64_t neighbourWindowMilliseconds);
 };
 

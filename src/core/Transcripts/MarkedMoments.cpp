@@ -20,7 +20,8 @@ constexpr std::int64_t excerptWindowMilliseconds = 30000;
 
 std::string cut(const std::string& text) {
     const auto characters = text::graphemes(text);
-    if (characters.size() <= MarkedMoments::quoteLimit) return text;
+    if (characters.size() <= MarkedMoments::quoteLimit)
+        return text;
     std::size_t keep = MarkedMoments::quoteLimit;
     for (std::size_t i = MarkedMoments::quoteLimit; i > 0; --i)
         if (characters[i - 1] == " ") {
@@ -28,7 +29,8 @@ std::string cut(const std::string& text) {
             break;
         }
     std::string shortened;
-    for (std::size_t i = 0; i < keep; ++i) shortened += characters[i];
+    for (std::size_t i = 0; i < keep; ++i)
+        shortened += characters[i];
     return shortened + "...";
 }
 
@@ -39,7 +41,8 @@ bool startsWithMarkdownMark(const std::string& text) {
 // A quote sits inside a list item and before a time chip: leading Markdown marks and back-quotes
 // would change how it renders, and "10:30" would read as a time chip to the parsers.
 std::string clean(std::string text) {
-    while (startsWithMarkdownMark(text)) text = text::trimmedHorizontal(text.substr(1));
+    while (startsWithMarkdownMark(text))
+        text = text::trimmedHorizontal(text.substr(1));
     text = text::replacingAll(text, "`", "'");
     static const text::IcuRegex clock(R"((\d):(\d))");
     text = clock.replaceAll(text, "$1.$2");
@@ -63,24 +66,15 @@ MarkedMoments::Split MarkedMoments::split(const std::vector<RawNote>& notes) {
 }
 
 std::string MarkedMoments::removingSection(const std::string& note) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = note.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(note.substr(start));
-            break;
-        }
-        lines.push_back(note.substr(start, end - start));
-        start = end + 1;
-    }
+    const auto lines = text::splitAtLineFeeds(note);
     std::size_t headingAt = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (text::trimmedHorizontal(lines[i]) == heading) {
             headingAt = i;
             break;
         }
-    if (headingAt == lines.size()) return note;
+    if (headingAt == lines.size())
+        return note;
     std::size_t endAt = lines.size();
     for (std::size_t i = headingAt + 1; i < lines.size(); ++i)
         if (lines[i].starts_with("## ")) {
@@ -99,26 +93,32 @@ std::optional<std::string> MarkedMoments::quote(std::int64_t milliseconds,
         if (segment.startMilliseconds - nearbyMilliseconds <= milliseconds &&
             milliseconds < segment.endMilliseconds + nearbyMilliseconds)
             near.push_back(segment);
-    if (near.empty()) return std::nullopt;
+    if (near.empty())
+        return std::nullopt;
     const auto excerpt =
         EvidenceLocator::excerpt(static_cast<double>(milliseconds) / 1000.0, near, excerptWindowMilliseconds);
-    if (!excerpt) return std::nullopt;
+    if (!excerpt)
+        return std::nullopt;
     const auto oneLine = trimmedWhitespaceAndNewlines(text::replacingAll(excerpt->quote, "\n", " "));
-    if (oneLine.empty()) return std::nullopt;
+    if (oneLine.empty())
+        return std::nullopt;
     return clean(cut(oneLine));
 }
 
 std::string MarkedMoments::appending(const std::string& note, const std::vector<RawNote>& marks,
                                      const TranscriptDocument& transcript) {
-    if (marks.empty()) return note;
+    if (marks.empty())
+        return note;
     const std::string rest = trimmedWhitespaceAndNewlines(removingSection(note));
     const auto speech = TranscriptNonSpeech::speechOnly(transcript.segments);
     std::vector<std::string> lines{heading, ""};
     std::set<std::int64_t> seconds;
     for (const auto& mark : marks) {
-        if (!seconds.insert(mark.timestampMilliseconds / 1000).second) continue;
+        if (!seconds.insert(mark.timestampMilliseconds / 1000).second)
+            continue;
         const auto words = quote(mark.timestampMilliseconds, speech);
-        lines.push_back("- " + words.value_or(markText) + " `" + Timecode::format(mark.timestampMilliseconds) + "`");
+        lines.push_back("- " + words.value_or(markText) + " `" +
+                        Timecode::format(mark.timestampMilliseconds) + "`");
     }
     const std::string section = text::joined(lines, "\n");
     return (rest.empty() ? section : rest + "\n\n" + section) + "\n";

@@ -21,8 +21,8 @@ struct MarkedMoments {
     static constexpr std::size_t quoteLimit = 220;
 
     struct Split {
-        std::vector<RawNote> marks;  // by time, earliest first
-        std::vector<RawNote> typed;  // in their order
+        std::vector<RawNote> marks; // by time, earliest first
+        std::vector<RawNote> typed; // in their order
     };
     static Split split(const std::vector<RawNote>& notes);
     // The note with its marked-moments section rebuilt at the end: one line per marked second, the
@@ -33,7 +33,8 @@ struct MarkedMoments {
     static std::string removingSection(const std::string& note);
     // The words said around `milliseconds`, shortened and freed of Markdown marks; nothing when no
     // speech is near it.
-    static std::optional<std::string> quote(std::int64_t milliseconds, const std::vector<TranscriptSegment>& segments);
+    static std::optional<std::string> quote(std::int64_t milliseconds,
+                                            const std::vector<TranscriptSegment>& segments);
 };
 
 } // namespace lumivane

@@ -1,5 +1,6 @@
-#include "core/AIProviders/AIEnhancementService.h"
 #include "core/AIProviders/CloudNoteWriter.h"
+
+#include "core/AIProviders/AIEnhancementService.h"
 #include "core/AIProviders/FakeProvider.h"
 #include "core/Processing/MeetingNotesComposer.h"
 #include "core/Words/WordFixLayer.h"
@@ -7,9 +8,8 @@
 #include "core/concurrency/Cancellation.h"
 #include "core/concurrency/ManualMainExecutor.h"
 
-#include <gtest/gtest.h>
-
 #include <future>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
 
@@ -25,7 +25,8 @@ class KeptSet final : public KeptMeetingLookup {
 public:
     bool isKeptOnDevice(const Uuid& id) const override {
         std::lock_guard guard(mutex_);
-        if (unreadable_) throw KeptMeetingLookupError();
+        if (unreadable_)
+            throw KeptMeetingLookupError();
         return kept_.count(id) > 0;
     }
     void keep(const Uuid& id) {
@@ -49,8 +50,9 @@ std::string chunk(const std::string& text) {
 const std::string done = "data: [DONE]\n\n";
 
 std::string structuredReply(const MeetingNotes& notes) {
-    return nlohmann::json{{"choices", {{{"message", {{"content", notes.toJSON().dump()}}}, {"finish_reason", "stop"}}}},
-                          {"usage", {{"completion_tokens", 42}}}}
+    return nlohmann::json{
+        {"choices", {{{"message", {{"content", notes.toJSON().dump()}}}, {"finish_reason", "stop"}}}},
+        {"usage", {{"completion_tokens", 42}}}}
         .dump();
 }
 
@@ -76,7 +78,8 @@ CloudNoteInput longInput(const Uuid& meeting) {
     CloudNoteInput input;
     input.structuredPrompt = "STRUCTURED";
     input.streamingPrompt = "STREAMING";
-    for (int i = 1; i <= 50; ++i) input.sentences.push_back(sentence(i, i * 10'000, "Line " + std::to_string(i)));
+    for (int i = 1; i <= 50; ++i)
+        input.sentences.push_back(sentence(i, i * 10'000, "Line " + std::to_string(i)));
     input.transcript = TranscriptDocument(meeting, {});
     return input;
 }
@@ -106,14 +109,15 @@ struct WriteRun {
         std::lock_guard guard(mutex);
         std::vector<std::string> lines;
         for (const auto& event : events)
-            if (event.starts_with("log:")) lines.push_back(event.substr(4));
+            if (event.starts_with("log:"))
+                lines.push_back(event.substr(4));
         return lines;
     }
 };
 
-void write(WriteRun& run, const Uuid& meeting, const CloudNoteInput& input, std::shared_ptr<const KeptMeetingLookup> lookup,
-           AIProviderSession session, const std::function<void()>& firstText = {},
-           const std::function<void()>& abandoned = {}) {
+void write(WriteRun& run, const Uuid& meeting, const CloudNoteInput& input,
+           std::shared_ptr<const KeptMeetingLookup> lookup, AIProviderSession session,
+           const std::function<void()>& firstText = {}, const std::function<void()>& abandoned = {}) {
     auto main = std::make_shared<ManualMainExecutor>();
     session.main = main;
     auto finished = std::async(std::launch::async, [&] {
@@ -122,19 +126,23 @@ void write(WriteRun& run, const Uuid& meeting, const CloudNoteInput& input, std:
                 meeting, input, true, endpoint(), lookup, session,
                 [&] {
                     run.note("first", main->isCurrent());
-                    if (firstText) firstText();
+                    if (firstText)
+                        firstText();
                 },
                 [&](const std::string& markdown) { run.note("update:" + markdown, main->isCurrent()); },
                 [&] {
                     run.note("abandoned", main->isCurrent());
-                    if (abandoned) abandoned();
+                    if (abandoned)
+                        abandoned();
                 },
                 [&](const std::string& line) { run.note("log:" + line, true); });
         } catch (...) {
             run.error = std::current_exception();
         }
     });
-    const auto over = [&] { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    const auto over = [&] {
+        return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!main->runUntil(over, std::chrono::milliseconds(20)) && std::chrono::steady_clock::now() < limit) {
     }
@@ -144,7 +152,8 @@ void write(WriteRun& run, const Uuid& meeting, const CloudNoteInput& input, std:
 
 std::string messageOf(std::exception_ptr error) {
     try {
-        if (error) std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     } catch (const std::exception& caught) {
         return caught.what();
     }
@@ -153,15 +162,16 @@ std::string messageOf(std::exception_ptr error) {
 
 TEST(CloudNoteWriter, AStreamedNoteArrivesInOrderAndIsAssembled) {
     FakeProvider provider;
-    const std::vector<std::string> pieces = {"## Launch\n- Ship it [1]\n", "## Bud", "get\n- Tight [2]\n- Made up [99]\n"};
+    const std::vector<std::string> pieces = {"## Launch\n- Ship it [1]\n", "## Bud",
+                                             "get\n- Tight [2]\n- Made up [99]\n"};
     provider.replyEvents({chunk(pieces[0]), chunk(pieces[1]), chunk(pieces[2]), done});
     const Uuid meeting = Uuid::random();
     CloudNoteInput input;
     input.structuredPrompt = "STRUCTURED";
     input.streamingPrompt = "STREAMING";
     input.sentences = {sentence(1, 5'000, "We ship Friday"), sentence(2, 61'000, "Budget is tight")};
-    input.transcript = TranscriptDocument(meeting, {segment(5'000, 8'000, "We ship Friday"),
-                                                    segment(61'000, 64'000, "Budget is tight")});
+    input.transcript = TranscriptDocument(
+        meeting, {segment(5'000, 8'000, "We ship Friday"), segment(61'000, 64'000, "Budget is tight")});
     input.marks = {{5'500, "Marked moment", true}};
     input.prep = MeetingPrep::make({{"q1", "Budget?"}}, {});
 
@@ -178,18 +188,18 @@ TEST(CloudNoteWriter, AStreamedNoteArrivesInOrderAndIsAssembled) {
     EXPECT_EQ(run.events[2], "update:" + note);
     EXPECT_TRUE(run.callbacksOnMain);
     const auto characters = pieces[0].size() + pieces[1].size() + pieces[2].size();
-    const std::string prefix = "log:enhance result id=" + meeting.uuidString() +
-                               " provider=openai model=GPT Test path=stream style=standard chars=" +
-                               std::to_string(characters) + " estimatedTokens=" + std::to_string(characters / 4) +
-                               " sections=2 droppedUnresolved=1 sentences=2 ms=";
+    const std::string prefix =
+        "log:enhance result id=" + meeting.uuidString() +
+        " provider=openai model=GPT Test path=stream style=standard chars=" + std::to_string(characters) +
+        " estimatedTokens=" + std::to_string(characters / 4) +
+        " sections=2 droppedUnresolved=1 sentences=2 ms=";
     EXPECT_TRUE(run.events[3].starts_with(prefix)) << run.events[3];
 
     ASSERT_TRUE(run.result);
     EXPECT_TRUE(run.result->streamed);
     EXPECT_EQ(run.result->citedIDs, (std::set<std::int64_t>{1, 2}));
-    EXPECT_EQ(run.result->markdown, note +
-                                        "\n\n## Moments you marked\n\n- We ship Friday `00:00:05`"
-                                        "\n\n## From your prep\n\n- Budget?: Not discussed");
+    EXPECT_EQ(run.result->markdown, note + "\n\n## Moments you marked\n\n- We ship Friday `00:00:05`"
+                                           "\n\n## From your prep\n\n- Budget?: Not discussed");
 
     const auto requests = provider.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -211,7 +221,12 @@ TEST(CloudNoteWriter, AFailedStreamFallsBackOnceToStructuredNotes) {
         {"http500", {500, "application/json", {R"({"error":{"type":"server_error"}})"}}, false},
         {"streamCut", {200, "text/event-stream", {chunk("## A\n- x [1]\n## B\n- y [2]\n")}}, true},
         {"noNoteShape", {200, "text/event-stream", {chunk("## A\n- x [99]\n"), done}}, false},
-        {"refused", {200, "text/event-stream", {chunk("## A\n"), R"(data: {"error":{"message":"overloaded"}})" "\n\n"}}, false},
+        {"refused",
+         {200,
+          "text/event-stream",
+          {chunk("## A\n"), R"(data: {"error":{"message":"overloaded"}})"
+                            "\n\n"}},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -227,13 +242,14 @@ TEST(CloudNoteWriter, AFailedStreamFallsBackOnceToStructuredNotes) {
         ASSERT_TRUE(run.result);
         EXPECT_FALSE(run.result->streamed);
         EXPECT_EQ(run.result->citedIDs, (std::set<std::int64_t>{3, 7}));
-        EXPECT_EQ(run.result->markdown,
-                  trimmedWhitespaceAndNewlines(MeetingNotesComposer::compose(notesCiting3And7And99(), input.sentences, true)));
+        EXPECT_EQ(run.result->markdown, trimmedWhitespaceAndNewlines(MeetingNotesComposer::compose(
+                                            notesCiting3And7And99(), input.sentences, true)));
 
         const auto abandoned = std::find(run.events.begin(), run.events.end(), "abandoned");
         ASSERT_NE(abandoned, run.events.end());
         EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "abandoned"), 1);
-        EXPECT_EQ(std::any_of(run.events.begin(), abandoned, [](const auto& e) { return e.starts_with("update:"); }),
+        EXPECT_EQ(std::any_of(run.events.begin(), abandoned,
+                              [](const auto& e) { return e.starts_with("update:"); }),
                   c.updatedBeforeGivingUp);
         EXPECT_TRUE(run.callbacksOnMain);
         const auto id = meeting.uuidString();
@@ -252,9 +268,35 @@ TEST(CloudNoteWriter, AFailedStreamFallsBackOnceToStructuredNotes) {
     }
 }
 
+TEST(CloudNoteWriter, AnEmptyComposedNoteFailsOnlyForALongTranscript) {
+    MeetingNotes empty;
+    empty.title = "Nothing";
+    for (const std::size_t sentenceCount : {50u, 19u}) {
+        SCOPED_TRACE(sentenceCount);
+        FakeProvider provider;
+        provider.replyJSON(500, "{}");
+        provider.replyJSON(200, structuredReply(empty));
+        const Uuid meeting = Uuid::random();
+        auto input = longInput(meeting);
+        input.sentences.resize(sentenceCount);
+        WriteRun run;
+        write(run, meeting, input, std::make_shared<KeptSet>(), provider.session());
+        if (sentenceCount >= 20) {
+            ASSERT_TRUE(run.error);
+            EXPECT_EQ(messageOf(run.error),
+                      "The note came back empty. Your previous note is unchanged. Try Improve again.");
+        } else {
+            ASSERT_TRUE(run.result) << messageOf(run.error);
+            EXPECT_EQ(run.result->markdown, MeetingNotesComposer::emptyResult);
+        }
+    }
+}
+
 TEST(CloudNoteWriter, FailuresReachTheCallerWithoutTheKey) {
     FakeProvider provider;
-    provider.replyEvents({chunk("## A\n- x [1]\n"), R"(data: {"error":{"message":"bad key )" + apiKey + R"("}})" "\n\n"});
+    provider.replyEvents({chunk("## A\n- x [1]\n"), R"(data: {"error":{"message":"bad key )" + apiKey +
+                                                        R"("}})"
+                                                        "\n\n"});
     provider.replyJSON(401, R"({"error":{"message":"Incorrect API key provided: )" + apiKey +
                                 R"(","type":"invalid_request_error","code":"invalid_api_key"}})");
     const Uuid meeting = Uuid::random();
@@ -266,18 +308,24 @@ TEST(CloudNoteWriter, FailuresReachTheCallerWithoutTheKey) {
     } catch (const AIEnhancementError& error) {
         EXPECT_EQ(error.which(), AIEnhancementError::Case::httpFailure);
         EXPECT_EQ(error.status(), 401);
-        EXPECT_STREQ(error.what(), "The provider returned an error (HTTP 401): invalid_request_error, invalid_api_key");
+        EXPECT_STREQ(error.what(),
+                     "The provider returned an error (HTTP 401): invalid_request_error, invalid_api_key");
     }
-    EXPECT_EQ(run.logLines().at(0), "enhance stream fell back id=" + meeting.uuidString() + " provider=openai reason=refused");
-    for (const auto& event : run.events) EXPECT_EQ(event.find(apiKey), std::string::npos) << event;
+    EXPECT_EQ(run.logLines().at(0),
+              "enhance stream fell back id=" + meeting.uuidString() + " provider=openai reason=refused");
+    for (const auto& event : run.events)
+        EXPECT_EQ(event.find(apiKey), std::string::npos) << event;
 
     // The streamed request alone: a failure part way through names the key only as "[redacted]".
     FakeProvider stream;
-    stream.replyEvents({chunk("## A\n- x [1]\n"), R"(data: {"error":{"message":"bad key )" + apiKey + R"("}})" "\n\n"});
+    stream.replyEvents({chunk("## A\n- x [1]\n"), R"(data: {"error":{"message":"bad key )" + apiKey +
+                                                      R"("}})"
+                                                      "\n\n"});
     ProviderTarget target{EnhancementProvider::openAI, "gpt-test", apiKey, std::nullopt, std::nullopt, false};
     std::vector<std::string> updates;
     try {
-        Service::streamNote(*CloudAIClearance::noContent(), target, "P", {sentence(1, 0, "x")}, stream.session(), {},
+        Service::streamNote(*CloudAIClearance::noContent(), target, "P", {sentence(1, 0, "x")},
+                            stream.session(), {},
                             [&](const std::string& markdown) { updates.push_back(markdown); });
         ADD_FAILURE() << "no failure";
     } catch (const AIEnhancementError& error) {
@@ -297,10 +345,12 @@ TEST(CloudNoteWriter, StreamedNoteEndsAndCounts) {
         provider.replyJSON(200, nlohmann::json{{"choices", {{{"message", {{"content", text}}}}}}}.dump());
         int first = 0;
         std::vector<std::string> updates;
-        const auto note = Service::streamNote(*CloudAIClearance::noContent(), target, "P", sentences,
-                                              provider.session(), [&] { ++first; },
-                                              [&](const std::string& markdown) { updates.push_back(markdown); });
-        EXPECT_EQ(note, (StreamedNote{"## Caf\xC3\xA9\n\n- Ordered `00:00:02`", {2}, 0,
+        const auto note = Service::streamNote(
+            *CloudAIClearance::noContent(), target, "P", sentences, provider.session(), [&] { ++first; },
+            [&](const std::string& markdown) { updates.push_back(markdown); });
+        EXPECT_EQ(note, (StreamedNote{"## Caf\xC3\xA9\n\n- Ordered `00:00:02`",
+                                      {2},
+                                      0,
                                       static_cast<std::int64_t>(graphemeCount(text))}));
         EXPECT_EQ(first, 1);
         EXPECT_EQ(updates, std::vector<std::string>{note.markdown});
@@ -311,8 +361,8 @@ TEST(CloudNoteWriter, StreamedNoteEndsAndCounts) {
         provider.replyEvents({chunk("## A\n- x [1]\n## B\n- y [2]\n")});
         std::vector<std::string> updates;
         try {
-            Service::streamNote(*CloudAIClearance::noContent(), target, "P", sentences, provider.session(), {},
-                                [&](const std::string& markdown) { updates.push_back(markdown); });
+            Service::streamNote(*CloudAIClearance::noContent(), target, "P", sentences, provider.session(),
+                                {}, [&](const std::string& markdown) { updates.push_back(markdown); });
             ADD_FAILURE() << "no failure";
         } catch (const AIEnhancementError& error) {
             EXPECT_EQ(error, AIEnhancementError::unreadableResponse());
@@ -328,8 +378,10 @@ TEST(CloudNoteWriter, AKeptMeetingIsNeverSent) {
         FakeProvider provider;
         const Uuid meeting = Uuid::random();
         auto lookup = std::make_shared<KeptSet>();
-        if (unreadable) lookup->makeUnreadable();
-        else lookup->keep(meeting);
+        if (unreadable)
+            lookup->makeUnreadable();
+        else
+            lookup->keep(meeting);
         WriteRun run;
         write(run, meeting, longInput(meeting), lookup, provider.session());
         ASSERT_TRUE(run.error);
@@ -363,7 +415,8 @@ TEST(CloudNoteWriter, ACancelledWriteSendsNoStructuredRequest) {
     session.stop = stop.get_token();
     const Uuid meeting = Uuid::random();
     WriteRun run;
-    write(run, meeting, longInput(meeting), std::make_shared<KeptSet>(), session, [&] { stop.request_stop(); });
+    write(run, meeting, longInput(meeting), std::make_shared<KeptSet>(), session,
+          [&] { stop.request_stop(); });
     ASSERT_TRUE(run.error);
     bool cancelled = false;
     try {
@@ -381,7 +434,8 @@ TEST(CloudNoteWriter, ACancelledWriteSendsNoStructuredRequest) {
 
 TEST(CloudNoteWriter, TitlesAreBestEffort) {
     FakeProvider provider;
-    provider.replyJSON(200, nlohmann::json{{"choices", {{{"message", {{"content", "Budget Review."}}}}}}}.dump());
+    provider.replyJSON(200,
+                       nlohmann::json{{"choices", {{{"message", {{"content", "Budget Review."}}}}}}}.dump());
     provider.replyJSON(500, "{}");
     const Uuid meeting = Uuid::random();
     const auto lookup = std::make_shared<KeptSet>();
@@ -401,13 +455,15 @@ TEST(CloudNoteWriter, FallbackReasons) {
         {std::make_exception_ptr(AIEnhancementError::unreadableResponse()), "streamCut"},
         {std::make_exception_ptr(AIEnhancementError::emptyResponse()), "noNoteShape"},
         {std::make_exception_ptr(AIEnhancementError::missingModel()), "missingModel"},
-        {std::make_exception_ptr(AIEnhancementError::structuredDecodingFailed("x")), "structuredDecodingFailed"},
+        {std::make_exception_ptr(AIEnhancementError::structuredDecodingFailed("x")),
+         "structuredDecodingFailed"},
         {std::make_exception_ptr(AIEnhancementError::invalidEndpoint()), "invalidEndpoint"},
         {std::make_exception_ptr(UrlError(UrlErrorCode::timedOut, "The request timed out.")), "url-1001"},
         {std::make_exception_ptr(std::runtime_error("disk")), "other"},
         {std::make_exception_ptr(CancellationError()), "other"},
     };
-    for (const auto& [error, reason] : cases) EXPECT_EQ(CloudNoteWriter::fallbackReason(error), reason);
+    for (const auto& [error, reason] : cases)
+        EXPECT_EQ(CloudNoteWriter::fallbackReason(error), reason);
 
     MeetingNotes notes;
     notes.topics = {{"T", {{"p", {3}, {{"d", {4, 99}}}}}}};
@@ -415,7 +471,8 @@ TEST(CloudNoteWriter, FallbackReasons) {
     notes.questions = {{"q", {7}, {{"qd", {8}}}}};
     notes.actions = {{"a", std::nullopt, {9, 0}}};
     std::vector<NumberedSentence> sentences;
-    for (int i = 1; i <= 50; ++i) sentences.push_back(sentence(i, i * 1000, "s"));
+    for (int i = 1; i <= 50; ++i)
+        sentences.push_back(sentence(i, i * 1000, "s"));
     EXPECT_EQ(CloudNoteWriter::citedIDs(notes, sentences), (std::set<std::int64_t>{3, 4, 5, 6, 7, 8, 9}));
 }
 
@@ -426,16 +483,17 @@ TEST(CloudNoteWriter, InputCarriesFixedWordsAndLeavesMarksOutOfThePrompts) {
     meeting.startedAt = Instant::fromSecondsSince1970(1772721000);
     meeting.prep = MeetingPrep::make({{"q1", "Budget?"}}, {});
     const TranscriptDocument transcript(
-        meeting.id, {segment(0, 3'000, "We met cooper tino today."),
-                     TranscriptSegment::make(3'000, 4'000, AudioChannel::system, std::nullopt, "[BLANK_AUDIO]"),
-                     TranscriptSegment::make(70'000, 74'000, AudioChannel::system, std::nullopt, "Budget is tight.")});
-    const WordFix fix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino", std::nullopt, false, false,
-                      Instant::fromSecondsSince1970(1.7e9));
+        meeting.id,
+        {segment(0, 3'000, "We met cooper tino today."),
+         TranscriptSegment::make(3'000, 4'000, AudioChannel::system, std::nullopt, "[BLANK_AUDIO]"),
+         TranscriptSegment::make(70'000, 74'000, AudioChannel::system, std::nullopt, "Budget is tight.")});
+    const WordFix fix(Uuid::random(), WordFix::Kind::fix, {"cooper tino"}, "Cupertino", std::nullopt, false,
+                      false, Instant::fromSecondsSince1970(1.7e9));
     const WordFixLayer layer({fix}, std::nullopt, {});
 
-    const auto input = CloudNoteWriter::input(meeting, transcript, "[t=00:00:02] Marked moment\n- Call cooper tino\n",
-                                              layer, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                              NoteStyle::shorter, "APPENDIX");
+    const auto input = CloudNoteWriter::input(
+        meeting, transcript, "[t=00:00:02] Marked moment\n- Call cooper tino\n", layer, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, NoteStyle::shorter, "APPENDIX");
     EXPECT_EQ(input.transcript, transcript);
     ASSERT_EQ(input.sentences.size(), 2u);
     EXPECT_EQ(input.sentences[0], (NumberedSentence{1, 0, "Me", "We met Cupertino today."}));
@@ -450,11 +508,13 @@ TEST(CloudNoteWriter, InputCarriesFixedWordsAndLeavesMarksOutOfThePrompts) {
         EXPECT_EQ(prompt->find("Marked moment"), std::string::npos);
     }
 
-    const auto plain = CloudNoteWriter::input(meeting, transcript, std::nullopt, WordFixLayer::none(), std::nullopt,
-                                              std::nullopt, std::nullopt, std::nullopt, NoteStyle::standard);
+    const auto plain =
+        CloudNoteWriter::input(meeting, transcript, std::nullopt, WordFixLayer::none(), std::nullopt,
+                               std::nullopt, std::nullopt, std::nullopt, NoteStyle::standard);
     EXPECT_TRUE(plain.marks.empty());
     EXPECT_FALSE(plain.streamingPrompt.ends_with("APPENDIX"));
-    EXPECT_EQ(CloudNoteWriter::finished("## A\n- a", plain), "## A\n- a\n\n## From your prep\n\n- Budget?: Not discussed");
+    EXPECT_EQ(CloudNoteWriter::finished("## A\n- a", plain),
+              "## A\n- a\n\n## From your prep\n\n- Budget?: Not discussed");
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "core/Transcripts/EvidenceLocator.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +8,8 @@
 namespace lumivane {
 namespace {
 
-TranscriptSegment line(std::int64_t start, std::int64_t end, const std::string& speaker, const std::string& text) {
+TranscriptSegment line(std::int64_t start, std::int64_t end, const std::string& speaker,
+                       const std::string& text) {
     TranscriptSegment segment;
     segment.startMilliseconds = start;
     segment.endMilliseconds = end;
@@ -40,29 +40,44 @@ TEST(EvidenceLocator, FindsThePassageBehindAMoment) {
     struct Case {
         const char* name;
         double seconds;
-        std::optional<std::string> text;  // none: the time-only form
+        std::optional<std::string> text; // none: the time-only form
         std::vector<TranscriptSegment> segments;
         std::optional<EvidenceExcerpt> expected;
     };
     const Case cases[] = {
-        {"inside a line, both neighbours close", 6.0, std::nullopt, call, excerpt(budget, welcome, launch, "Ben", 5000)},
+        {"inside a line, both neighbours close", 6.0, std::nullopt, call,
+         excerpt(budget, welcome, launch, "Ben", 5000)},
         {"a pause gives the line that started last", 4.5, std::nullopt, call,
          excerpt(welcome, std::nullopt, budget, "Ana", 0)},
         {"before every line gives the first", -1.0, std::nullopt, call,
          excerpt(welcome, std::nullopt, budget, "Ana", 0)},
         {"a neighbour 33 s away is not shown", 47.0, std::nullopt, call,
          excerpt(lunch, std::nullopt, std::nullopt, "Cy", 45000)},
-        {"a neighbour exactly 30 s away is shown", 0.5, std::nullopt,
-         {line(0, 1000, "A", "one"), line(31000, 32000, "B", "two")}, excerpt("one", std::nullopt, "two", "A", 0)},
-        {"a neighbour 30.001 s away is not", 0.5, std::nullopt,
+        {"a neighbour exactly 30 s away is shown",
+         0.5,
+         std::nullopt,
+         {line(0, 1000, "A", "one"), line(31000, 32000, "B", "two")},
+         excerpt("one", std::nullopt, "two", "A", 0)},
+        {"a neighbour 30.001 s away is not",
+         0.5,
+         std::nullopt,
          {line(0, 1000, "A", "one"), line(31001, 32000, "B", "two")},
          excerpt("one", std::nullopt, std::nullopt, "A", 0)},
-        {"overlapping lines are always neighbours", 2.5, std::nullopt,
-         {line(0, 3000, "A", "one"), line(2000, 5000, "B", "two")}, excerpt("one", std::nullopt, "two", "A", 0)},
-        {"a half millisecond rounds away from zero", 0.0625, std::nullopt,
-         {line(0, 63, "A", "one"), line(63, 200, "B", "two")}, excerpt("two", "one", std::nullopt, "B", 63)},
-        {"an empty line at the moment gives nothing", 0.5, std::nullopt,
-         {line(0, 1000, "A", ""), line(1000, 2000, "B", "two")}, std::nullopt},
+        {"overlapping lines are always neighbours",
+         2.5,
+         std::nullopt,
+         {line(0, 3000, "A", "one"), line(2000, 5000, "B", "two")},
+         excerpt("one", std::nullopt, "two", "A", 0)},
+        {"a half millisecond rounds away from zero",
+         0.0625,
+         std::nullopt,
+         {line(0, 63, "A", "one"), line(63, 200, "B", "two")},
+         excerpt("two", "one", std::nullopt, "B", 63)},
+        {"an empty line at the moment gives nothing",
+         0.5,
+         std::nullopt,
+         {line(0, 1000, "A", ""), line(1000, 2000, "B", "two")},
+         std::nullopt},
         {"no lines give nothing", 1.0, std::nullopt, {}, std::nullopt},
         {"no lines give nothing when matching", 1.0, std::string("marketing"), {}, std::nullopt},
 
@@ -74,8 +89,8 @@ TEST(EvidenceLocator, FindsThePassageBehindAMoment) {
          excerpt(launch, budget, std::nullopt, "Ana", 9500)},
         {"two lines together beat either alone", 0.0, std::string("welcome budget"), call,
          excerpt(welcome + " " + budget, std::nullopt, launch, "Ana", 0)},
-        {"a weak match falls back to the moment", 47.0, std::string("budget alpha bravo gamma delta epsilon"), call,
-         excerpt(lunch, std::nullopt, std::nullopt, "Cy", 45000)},
+        {"a weak match falls back to the moment", 47.0, std::string("budget alpha bravo gamma delta epsilon"),
+         call, excerpt(lunch, std::nullopt, std::nullopt, "Cy", 45000)},
         {"an apostrophe splits a word", 1.0, std::string("orders'lunch"), call,
          excerpt(lunch, std::nullopt, std::nullopt, "Cy", 45000)},
     };
@@ -89,7 +104,8 @@ TEST(EvidenceLocator, FindsThePassageBehindAMoment) {
 TEST(EvidenceLocator, LooksNoFurtherThanFourLinesFromTheMoment) {
     std::vector<TranscriptSegment> lines;
     for (int i = 0; i < 12; ++i)
-        lines.push_back(line(i * 1000, i * 1000 + 900, "A", i == 11 ? "quarterly forecast" : "filler words here"));
+        lines.push_back(
+            line(i * 1000, i * 1000 + 900, "A", i == 11 ? "quarterly forecast" : "filler words here"));
     // Line 11 is five lines past the moment's line 6: out of reach, so the moment's own line stands.
     EXPECT_EQ(EvidenceLocator::excerpt(6.5, "quarterly forecast", lines, 30000)->startMilliseconds, 6000);
     EXPECT_EQ(EvidenceLocator::excerpt(7.5, "quarterly forecast", lines, 30000)->startMilliseconds, 11000);
