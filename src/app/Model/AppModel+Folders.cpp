@@ -43,7 +43,9 @@ bool LumivaneAppModel::dropMeetings(const std::vector<std::string>& identifiers,
     return true;
 }
 
-void LumivaneAppModel::assignMeeting(const MeetingListItem& item, const std::optional<Uuid>& folderID) {
+void LumivaneAppModel::assignMeeting(const MeetingListItem& given, const std::optional<Uuid>& folderID) {
+    // Callers pass items of the list this move reloads: keep a copy.
+    const MeetingListItem item = given;
     if (!store)
         return;
     if (folderID && std::none_of(folders().begin(), folders().end(),

@@ -314,7 +314,7 @@ std::function<std::optional<nlohmann::ordered_json>()> LumivaneAppModel::draftsL
         if (pending && pending->valid())
             pending->wait();
         std::error_code error;
-        if (!std::filesystem::exists(artifacts.directory() / "note-chunks.partial.json", error))
+        if (!std::filesystem::exists(artifacts.partialNoteChunks(), error))
             return std::nullopt;
         try {
             return store.loadPartialNoteChunks(artifacts);

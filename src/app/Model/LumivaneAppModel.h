@@ -429,6 +429,24 @@ public:
     std::function<std::string()> microphoneAuthorization;
     std::function<bool()> callAudioPreflight;
 
+    // --- Presentation: sheets, prompts and fields the windows open and close ---
+    Published<bool> isPresentingNewFolder{announcer_, false};
+    Published<bool> isShowingRecentlyDeleted{announcer_, false};
+    Published<std::optional<MeetingCaptureMode>> liveDisplayedCaptureMode{announcer_, std::nullopt};
+    Published<bool> askFocusRequested{announcer_, false};
+    Published<bool> isShowingWhatsNew{announcer_, false};
+    Published<bool> isReplayingOnboarding{announcer_, false};
+    Published<std::optional<MeetingFolder>> folderBeingRenamed{announcer_, std::nullopt};
+    Published<std::optional<Uuid>> inlineRenamingMeetingID{announcer_, std::nullopt};
+    Published<std::optional<MeetingListItem>> shareLinkMeeting{announcer_, std::nullopt};
+    Published<std::optional<MeetingListItem>> saveAsFileMeeting{announcer_, std::nullopt};
+    Published<std::optional<Uuid>> newFolderMeetingID{announcer_, std::nullopt};
+    Published<bool> isPresentingTemplateBrowser{announcer_, false};
+    Published<bool> isPresentingGranolaImport{announcer_, false};
+    Published<bool> isPresentingCardMaker{announcer_, false};
+    Published<bool> isOnboardingOpen{announcer_, false};
+    Published<bool> isSendingToAppleNotes{announcer_, false};
+
     // --- Notices ---
     Published<std::optional<AppNotice>> notice{announcer_, std::nullopt};
     NoticeCenter noticeCenter{[this] {
