@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LumivaneMenu/GetAppPlatform.h"
 #include "app/Model/AppNotice.h"
 #include "app/Model/AppNotifications.h"
 #include "app/Model/ContentPage.h"
@@ -253,6 +254,18 @@ public:
     std::function<bool()> looksPlain = [] {
         return false;
     };
+
+    // --- Sheets the main window shows while these are set; closing one writes false or none back ---
+    Published<std::optional<GetAppPlatform>> getAppPlatform{announcer_, std::nullopt};
+    Published<bool> isShowingWhatsNew{announcer_, false};
+    Published<bool> isReplayingOnboarding{announcer_, false};
+    Published<bool> isPresentingCardMaker{announcer_, false};
+    Published<bool> isPresentingTemplateBrowser{announcer_, false};
+    Published<bool> isPresentingGranolaImport{announcer_, false};
+    Published<bool> isPresentingNewFolder{announcer_, false};
+    Published<std::optional<Uuid>> newFolderMeetingID{announcer_, std::nullopt};
+    // Brings the main window forward; the application sets it each time it attaches its controllers.
+    std::function<void()> openMainWindow;
 
     // --- Recording ---
     Published<RecordingPhase> phase{announcer_, RecordingPhase::idle()};
