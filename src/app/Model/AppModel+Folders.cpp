@@ -2,7 +2,7 @@
 #include "app/Model/LumivaneAppModel.h"
 #include "core/AIProviders/CloudAIGate.h"
 #include "core/KeepOnDevice/FolderKeepRule.h"
-#include "core/Localization/Localization.h"
+#include "processor/LocalMeetingProcessorError.h"
 
 #include <algorithm>
 
@@ -63,9 +63,7 @@ void LumivaneAppModel::assignMeeting(const MeetingListItem& given, const std::op
     try {
         metadata = store->loadMetadata(item.artifacts);
         if (metadata.id != item.id())
-            throw std::runtime_error(formatLocalized(
-                appText("The selected meeting id (%@) does not match its stored metadata (%@)."),
-                {item.id().uuidString(), metadata.id.uuidString()}));
+            throw LocalMeetingProcessorError::meetingIdentifierMismatch(item.id(), metadata.id);
         std::unique_ptr<FolderRuleLookup> rules;
         if (folderStore)
             rules = std::make_unique<CatalogFolderRuleLookup>(*folderStore);
