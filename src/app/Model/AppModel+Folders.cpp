@@ -2,7 +2,7 @@
 #include "app/Model/LumivaneAppModel.h"
 #include "core/AIProviders/CloudAIGate.h"
 #include "core/KeepOnDevice/FolderKeepRule.h"
-#include "core/Localization/Localization.h"
+#include "processor/LocalMeetingProcessorError.h"
 
 #include <algorithm>
 
@@ -43,7 +43,9 @@ bool LumivaneAppModel::dropMeetings(const std::vector<std::string>& identifiers,
     return true;
 }
 
-void LumivaneAppModel::assignMeeting(const MeetingListItem& item, const std::optional<Uuid>& folderID) {
+void LumivaneAppModel::assignMeeting(const MeetingListItem& given, const std::optional<Uuid>& folderID) {
+    // Callers pass items of the list this move reloads: keep a copy.
+    const MeetingListItem item = given;
     if (!store)
         return;
     if (folderID && std::none_of(folders().begin(), folders().end(),
@@ -61,9 +63,7 @@ void LumivaneAppModel::assignMeeting(const MeetingListItem& item, const std::opt
     try {
         metadata = store->loadMetadata(item.artifacts);
         if (metadata.id != item.id())
-            throw std::runtime_error(formatLocalized(
-                appText("The selected meeting id (%@) does not match its stored metadata (%@)."),
-                {item.id().uuidString(), metadata.id.uuidString()}));
+            throw LocalMeetingProcessorError::meetingIdentifierMismatch(item.id(), metadata.id);
         std::unique_ptr<FolderRuleLookup> rules;
         if (folderStore)
             rules = std::make_unique<CatalogFolderRuleLookup>(*folderStore);

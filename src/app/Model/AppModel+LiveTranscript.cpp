@@ -3,6 +3,7 @@
 #include "core/Speakers/TranscriptSpeakerNames.h"
 #include "core/Transcription/TranscriptMerger.h"
 #include "core/Transcription/TranscriptNonSpeech.h"
+#include "processor/NoteWritingMode.h"
 
 #include <algorithm>
 #include <sstream>
@@ -12,40 +13,9 @@ namespace lumivane {
 
 namespace {
 
-enum class NoteWritingMode { onDevice, apiKey, neither };
-
+// Any raw value the app does not know counts as writing on this computer.
 NoteWritingMode noteWritingMode(const std::string& raw) {
-    if (raw == "apiKey")
-        return NoteWritingMode::apiKey;
-    if (raw == "neither")
-        return NoteWritingMode::neither;
-    return NoteWritingMode::onDevice;
-}
-
-std::string_view rawValue(NoteWritingMode mode) {
-    switch (mode) {
-    case NoteWritingMode::apiKey:
-        return "apiKey";
-    case NoteWritingMode::neither:
-        return "neither";
-    case NoteWritingMode::onDevice:
-        break;
-    }
-    return "onDevice";
-}
-
-// Whether an on-device writer runs: always on this computer, with an API key only when no cloud
-// improvement follows by itself, never when notes are written nowhere.
-bool shouldAttemptOnDeviceWriter(NoteWritingMode mode, bool autoEnhancementWillRun) {
-    switch (mode) {
-    case NoteWritingMode::onDevice:
-        return true;
-    case NoteWritingMode::apiKey:
-        return !autoEnhancementWillRun;
-    case NoteWritingMode::neither:
-        break;
-    }
-    return false;
+    return noteWritingModeFromRaw(raw).value_or(NoteWritingMode::onDevice);
 }
 
 std::string shortestDecimal(double value) {
@@ -314,7 +284,7 @@ std::function<std::optional<nlohmann::ordered_json>()> LumivaneAppModel::draftsL
         if (pending && pending->valid())
             pending->wait();
         std::error_code error;
-        if (!std::filesystem::exists(artifacts.directory() / "note-chunks.partial.json", error))
+        if (!std::filesystem::exists(artifacts.partialNoteChunks(), error))
             return std::nullopt;
         try {
             return store.loadPartialNoteChunks(artifacts);

@@ -94,12 +94,10 @@ void LumivaneAppModel::retryRoughNoteIfNeeded(std::string_view trigger) {
         return;
 
     auto& defaults = *services_.defaults;
-    std::map<Uuid, RoughNoteRetry::Record> records;
+    std::map<Uuid, RoughRetryRecord> records;
     for (const auto& item : meetings()) {
-        if (const auto bytes = defaults.data(roughRetryKey(item.id()))) {
-            if (const auto record = RoughNoteRetry::Record::decoded(*bytes))
-                records[item.id()] = *record;
-        }
+        if (const auto record = RoughRetryRecord::load(defaults, item.id()))
+            records[item.id()] = *record;
     }
     const Instant moment = now();
     const auto candidates = RoughNoteRetry::candidates(meetings(), selectedMeetingID(), records, moment, fileExists);
@@ -112,7 +110,7 @@ void LumivaneAppModel::retryRoughNoteIfNeeded(std::string_view trigger) {
     const auto record = records.find(candidate.id());
     const std::int64_t attempt = (record == records.end() ? 0 : record->second.attempts) + 1;
     // Written before the rewrite starts, so a rewrite that fails or is cut off still counts.
-    defaults.setData(roughRetryKey(candidate.id()), RoughNoteRetry::Record{attempt, moment}.encoded());
+    RoughRetryRecord{attempt, moment}.save(defaults, candidate.id());
     services_.diagnostics->append("rough note retry start id=" + candidate.id().uuidString() +
                                       " attempt=" + std::to_string(attempt) + " trigger=" + std::string(trigger),
                                   "note-writing");

@@ -41,7 +41,9 @@ bool LumivaneAppModel::canRenameSpeakers(const MeetingListItem& item) const {
 }
 
 void LumivaneAppModel::renameSpeaker(const std::string& oldName, const std::string& newName,
-                                     const MeetingListItem& item) {
+                                     const MeetingListItem& given) {
+    // Callers pass items of the list this rename reloads: keep a copy.
+    const MeetingListItem item = given;
     if (!store || !canRenameSpeakers(item))
         return;
     auto failed = [this](const std::exception& error) {

@@ -64,10 +64,17 @@ void LumivaneAppModel::wireRepublishing() {
     crashRecoveryObservation = services_.crashRecovery->changes.subscribe(republish);
     watchesPermissionsForNotices = peopleUsesRealStores;
     services_.upkeep->attachNoticeBoard();
-    noteProgressObservation = services_.noteProgress->changes.subscribe(republish);
+    if (services_.noteProgress) {
+        // The tracker keeps its observers for its life: this one holds the model weakly.
+        std::weak_ptr<LumivaneAppModel> weak = weak_from_this();
+        services_.noteProgress->addObserver([weak] {
+            if (const auto model = weak.lock())
+                model->announcer_.announce();
+        });
+    }
 }
 
-void LumivaneAppModel::wireAppNotifications() {
+void LumivaneAppModel::wireModelEvents() {
     std::weak_ptr<LumivaneAppModel> weak = weak_from_this();
     MainExecutor* main = services_.main;
     foregroundObserver = services_.notifications->didBecomeActive.observe([weak, main] {

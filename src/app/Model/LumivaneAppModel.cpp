@@ -193,7 +193,7 @@ void LumivaneAppModel::construct(Arguments arguments) {
     // Observers and callbacks, with the services that need the open library between them.
     wireWordFixSources();
     wireRepublishing();
-    wireAppNotifications();
+    wireModelEvents();
     wireLibraryChanges();
     wireRecentlyDeleted(arguments);
     attachLibraryServices(arguments);

@@ -2,7 +2,7 @@
 
 #include "app/LumivaneMenu/GetAppPlatform.h"
 #include "app/Model/AppNotice.h"
-#include "app/Model/AppNotifications.h"
+#include "app/Model/ModelEvents.h"
 #include "app/Model/ContentPage.h"
 #include "app/Model/LibraryScope.h"
 #include "app/Model/MeetingListItem.h"
@@ -124,8 +124,9 @@ struct AppModelServices {
     // --- Neighbours the constructor wires ---
     std::shared_ptr<LocalTranscriptionPreferences> transcriptionPreferences =
         std::make_shared<LocalTranscriptionPreferences>();
-    std::shared_ptr<NoteProgressTracker> noteProgress = std::make_shared<NoteProgressTracker>();
-    std::shared_ptr<AppNotifications> notifications = std::make_shared<AppNotifications>();
+    // The note writers' progress; none until note processing gives one.
+    std::shared_ptr<NoteProgressTracker> noteProgress;
+    std::shared_ptr<ModelEvents> notifications = std::make_shared<ModelEvents>();
     std::shared_ptr<MeetingCaptureSessionControlling> captureController =
         std::make_shared<MeetingCaptureSessionControlling>();
     std::shared_ptr<PostMeetingTranscriptProvider> transcriptProvider =
@@ -323,12 +324,11 @@ public:
     // Filled by note processing; `localProcessingReady` says a meeting processor exists.
     LocalProcessing localProcessing;
     bool localProcessingReady = false;
-    RoughRetryConditions roughRetryConditions;
+    RoughRetryConditions roughRetryConditions{[] { return false; }};
     // Wherever the app's code asks for the queue to move: after a recording, a result, a queueing.
     void drainProcessingQueue();
     // One word says why in the log ("selection", "foreground", "launch", "chain").
     void retryRoughNoteIfNeeded(std::string_view trigger);
-    static std::string roughRetryKey(const Uuid& meetingID) { return "note.roughRetry." + meetingID.uuidString(); }
 
     // --- Live transcript ---
     std::shared_ptr<LiveMeetingTranscriber> liveMeetingTranscriber;
@@ -400,10 +400,9 @@ public:
     std::shared_ptr<LocalTranscriptionPreferences> transcriptionPreferences;
     ChangeAnnouncer::Subscription wordsObservation;
     ChangeAnnouncer::Subscription crashRecoveryObservation;
-    ChangeAnnouncer::Subscription noteProgressObservation;
     bool watchesPermissionsForNotices = false;
-    AppNotifications::Observer foregroundObserver;
-    AppNotifications::Observer pasteProblemObserver;
+    ModelEvents::Observer foregroundObserver;
+    ModelEvents::Observer pasteProblemObserver;
     std::shared_ptr<RecentlyDeletedModel> recentlyDeleted;
     std::shared_ptr<void> noAudioSwitchObservation;
     std::shared_ptr<SilenceNotificationResponseDelegate> silenceNotificationDelegate;
@@ -439,6 +438,17 @@ public:
     const std::shared_ptr<CrashReportsModelLink>& crashReportsLink() const { return crashReportsLink_; }
     std::function<std::string()> microphoneAuthorization;
     std::function<bool()> callAudioPreflight;
+
+    // --- More presentation values the windows open and close ---
+    Published<bool> isShowingRecentlyDeleted{announcer_, false};
+    Published<std::optional<MeetingCaptureMode>> liveDisplayedCaptureMode{announcer_, std::nullopt};
+    Published<bool> askFocusRequested{announcer_, false};
+    Published<std::optional<MeetingFolder>> folderBeingRenamed{announcer_, std::nullopt};
+    Published<std::optional<Uuid>> inlineRenamingMeetingID{announcer_, std::nullopt};
+    Published<std::optional<MeetingListItem>> shareLinkMeeting{announcer_, std::nullopt};
+    Published<std::optional<MeetingListItem>> saveAsFileMeeting{announcer_, std::nullopt};
+    Published<bool> isOnboardingOpen{announcer_, false};
+    Published<bool> isSendingToAppleNotes{announcer_, false};
 
     // --- Notices ---
     Published<std::optional<AppNotice>> notice{announcer_, std::nullopt};
@@ -573,7 +583,7 @@ private:
     // Construction: observers and callbacks, then services and start-up work.
     void wireWordFixSources();
     void wireRepublishing();
-    void wireAppNotifications();
+    void wireModelEvents();
     void wireRecentlyDeleted(const Arguments& arguments);
     void wireTranscriptProvider();
     void wireCapture();

@@ -17,6 +17,8 @@
 #include "core/Words/WordFix.h"
 #include "core/Words/WordFixBook.h"
 #include "core/base/Instant.h"
+#include "processor/NoteModelTurns.h"
+#include "processor/NoteProgress/NoteProgressTracker.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +40,6 @@ namespace lumivane {
 class ArtifactStore;
 class UserDefaults;
 
-
 // The busy-marker file that tells other processes (updates, backups) the app is in the middle of
 // something.
 class BusyMarker {
@@ -47,28 +48,6 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
-// The note writer's turn bookkeeping, read by the writer's own task, hence its lock.
-class NoteModelTurns {
-public:
-    void update(bool recording, std::optional<Uuid> newest) {
-        std::lock_guard lock(mutex_);
-        recording_ = recording;
-        newest_ = newest;
-    }
-    bool recording() const {
-        std::lock_guard lock(mutex_);
-        return recording_;
-    }
-    std::optional<Uuid> newest() const {
-        std::lock_guard lock(mutex_);
-        return newest_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    bool recording_ = false;
-    std::optional<Uuid> newest_;
-};
 
 // Clean-transcript polishing holds back while a recording runs or a note is being written.
 class CleanTranscriptCoordinator {
@@ -258,12 +237,6 @@ public:
     }
 };
 
-// The note writers' progress; the model republishes its changes.
-class NoteProgressTracker {
-public:
-    virtual ~NoteProgressTracker() = default;
-    ChangeAnnouncer changes;
-};
 
 // Feature switches the model follows.
 class FeatureSwitches {
@@ -621,14 +594,6 @@ public:
 
 // --- Processing, rewrites and hand edits ---
 
-// A rewrite put aside while something else had the note writer.
-struct PausedNoteRewrite {
-    Uuid meetingID;
-    bool silent = false;
-    std::optional<std::int64_t> retryAttempt;
-    std::optional<std::string> templateID;
-};
-
 // Local processing of finished meetings: what the queue drain and the rough-note retry hand on to.
 // Filled by note processing; without it nothing is processed.
 struct LocalProcessing {
@@ -641,12 +606,6 @@ struct LocalProcessing {
     std::function<void()> retryAfterLaunchQueueIfDrained;
     std::function<bool(const MeetingListItem&)> canRewriteNote;
     std::function<void(const MeetingListItem&, bool silent, std::int64_t retryAttempt)> startRewrite;
-};
-
-// Whether the application is in front and a note writer is available; set by the application.
-struct RoughRetryConditions {
-    std::function<bool()> appIsActive = [] { return false; };
-    std::function<bool()> writerIsAvailable = [] { return false; };
 };
 
 // Samples the speaker names the meeting app shows during a call.

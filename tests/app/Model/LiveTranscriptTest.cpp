@@ -90,7 +90,7 @@ TEST_F(LiveTranscriptTest, AnAdoptedTranscriberFeedsTheLiveTranscriptAndTheDraft
                                                " chunkCharacters=2400"}));
 
     transcriber->segments = {TranscriptSegment::make(0, 2000, AudioChannel::microphone, std::nullopt, "Hello"),
-                             TranscriptSegment::make(2000, 3000, AudioChannel::system, std::nullopt, "[inaudible]")};
+                             TranscriptSegment::make(2000, 3000, AudioChannel::system, std::nullopt, "[music]")};
     transcriber->finalizedMilliseconds = {{AudioChannel::microphone, 2000}};
     transcriber->onSegmentsChanged();
     EXPECT_EQ(takeCalls(), Calls{"drafter.update 3"}) << "the drafter reads everything, speech or not";

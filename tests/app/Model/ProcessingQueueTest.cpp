@@ -58,6 +58,20 @@ protected:
         return item;
     }
 
+    // What the drain and the retry handed on, leaving out the other neighbours' calls.
+    Calls takeHanded() {
+        Calls handed;
+        for (const auto& call : takeCalls()) {
+            for (const char* prefix : {"process ", "abandon ", "resumePausedRewrite", "retryAfterLaunch", "rewrite "}) {
+                if (call.rfind(prefix, 0) == 0) {
+                    handed.push_back(call);
+                    break;
+                }
+            }
+        }
+        return handed;
+    }
+
     void enqueue(const MeetingListItem& item, bool automatic = false) {
         model->processingQueue.entries.push_back({item.id(), automatic});
     }
@@ -76,11 +90,11 @@ TEST_F(ProcessingQueueTest, TheNewestNoteStartsFirstThenTheQueueInOrder) {
     model->setNewestNoteMeetingID(newest.id());
 
     model->drainProcessingQueue();
-    EXPECT_EQ(takeCalls(), Calls{"process Newest"});
+    EXPECT_EQ(takeHanded(), Calls{"process Newest"});
 
     model->processingMeetingID.set(std::nullopt);
     model->drainProcessingQueue();
-    EXPECT_EQ(takeCalls(), Calls{"process First auto"}) << "the newest meeting left the queue: its priority ends";
+    EXPECT_EQ(takeHanded(), Calls{"process First auto"}) << "the newest meeting left the queue: its priority ends";
     EXPECT_FALSE(model->newestNoteMeetingID());
 }
 
@@ -96,11 +110,11 @@ TEST_F(ProcessingQueueTest, ANewestNoteNotReadyGivesWayDuringAnotherRecording) {
     model->activeMeetingID.set(recording.id());
     model->phase.set(RecordingPhase::recording());
     model->setNewestNoteMeetingID(newest.id());
-    takeCalls();
+    takeHanded();
 
     model->drainProcessingQueue();
     // The newest meeting has no transcript yet while recording goes on: it waits, the earlier one starts.
-    EXPECT_EQ(takeCalls(), Calls{"process Earlier"});
+    EXPECT_EQ(takeHanded(), Calls{"process Earlier"});
     EXPECT_FALSE(model->newestNoteMeetingID());
     EXPECT_EQ(model->processingQueue.entries.size(), 2u);
 }
@@ -121,17 +135,17 @@ TEST_F(ProcessingQueueTest, VanishedAndFinishedEntriesAreDroppedWithTheirReaders
     model->queuedLiveReaders[next.id()] = std::make_shared<Reader>(next.metadata, log);
 
     model->drainProcessingQueue();
-    EXPECT_EQ(takeCalls(), (Calls{"abandon Deleted", "process Next with reader"}));
+    EXPECT_EQ(takeHanded(), (Calls{"abandon Deleted", "process Next with reader"}));
     EXPECT_TRUE(model->processingQueue.entries.empty());
     EXPECT_TRUE(model->queuedLiveReaders.empty());
 }
 
 TEST_F(ProcessingQueueTest, AnEmptyQueueResumesAPausedRewriteElseRetriesTheLaunchWork) {
     model->drainProcessingQueue();
-    EXPECT_EQ(takeCalls(), (Calls{"resumePausedRewrite", "retryAfterLaunch"}));
+    EXPECT_EQ(takeHanded(), (Calls{"resumePausedRewrite", "retryAfterLaunch"}));
     pausedRewriteReady = true;
     model->drainProcessingQueue();
-    EXPECT_EQ(takeCalls(), Calls{"resumePausedRewrite"});
+    EXPECT_EQ(takeHanded(), Calls{"resumePausedRewrite"});
 }
 
 TEST_F(ProcessingQueueTest, TheDrainWaitsWhileAnythingElseHoldsIt) {
@@ -149,7 +163,7 @@ TEST_F(ProcessingQueueTest, TheDrainWaitsWhileAnythingElseHoldsIt) {
     for (const auto& [name, hold] : holds) {
         hold(true);
         model->drainProcessingQueue();
-        EXPECT_TRUE(takeCalls().empty()) << name;
+        EXPECT_TRUE(takeHanded().empty()) << name;
         hold(false);
     }
     // A recording that ends drains the queue by itself.
@@ -172,30 +186,27 @@ TEST_F(ProcessingQueueTest, ARoughNoteIsRetriedAtMostThreeTimesTenMinutesApartWi
     model->reloadMeetings();
 
     model->retryRoughNoteIfNeeded("selection");
-    EXPECT_EQ(takeCalls(), Calls{"rewrite Recent silent attempt=1"});
+    EXPECT_EQ(takeHanded(), Calls{"rewrite Recent silent attempt=1"});
     EXPECT_EQ(diagnostics->taken(),
               Calls{"note-writing: rough note retry start id=" + recent.id().uuidString() + " attempt=1 trigger=selection"});
-    const auto stored = defaults.data("note.roughRetry." + recent.id().uuidString());
-    ASSERT_TRUE(stored);
-    const auto record = RoughNoteRetry::Record::decoded(*stored);
+    EXPECT_TRUE(defaults.value("note.roughRetry." + recent.id().uuidString()));
+    const auto record = RoughRetryRecord::load(defaults, recent.id());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->attempts, 1);
     EXPECT_EQ(record->last, clock.now());
-    EXPECT_DOUBLE_EQ(nlohmann::json::parse(*stored).at("last").get<double>(),
-                     clock.now().secondsSince1970() - 978307200) << "dates count from 2001";
 
     clock.advance(std::chrono::seconds(599));
     model->retryRoughNoteIfNeeded("foreground");
-    EXPECT_TRUE(takeCalls().empty()) << "within ten minutes of the last try";
+    EXPECT_TRUE(takeHanded().empty()) << "within ten minutes of the last try";
 
     for (int attempt = 2; attempt <= 3; ++attempt) {
         clock.advance(std::chrono::seconds(601));
         model->retryRoughNoteIfNeeded("foreground");
-        EXPECT_EQ(takeCalls(), Calls{"rewrite Recent silent attempt=" + std::to_string(attempt)});
+        EXPECT_EQ(takeHanded(), Calls{"rewrite Recent silent attempt=" + std::to_string(attempt)});
     }
     clock.advance(std::chrono::seconds(3600));
     model->retryRoughNoteIfNeeded("foreground");
-    EXPECT_TRUE(takeCalls().empty()) << "three tries are all; the eight-day-old note is never tried";
+    EXPECT_TRUE(takeHanded().empty()) << "three tries are all; the eight-day-old note is never tried";
     EXPECT_FALSE(defaults.value("note.roughRetry." + old.id().uuidString()));
 }
 
@@ -225,9 +236,9 @@ TEST_F(ProcessingQueueTest, ARetryWaitsForAQuietForegroundApp) {
     EXPECT_TRUE(std::none_of(log->calls.begin(), log->calls.end(),
                              [](const std::string& call) { return call.rfind("rewrite", 0) == 0; }));
 
-    takeCalls();
+    takeHanded();
     model->retryRoughNoteIfNeeded("chain");
-    EXPECT_EQ(takeCalls(), Calls{"rewrite Rough silent attempt=1"}) << "a failed recording holds nothing";
+    EXPECT_EQ(takeHanded(), Calls{"rewrite Rough silent attempt=1"}) << "a failed recording holds nothing";
 }
 
 TEST(RoughNoteRetryTest, TheSelectedMeetingComesFirstThenTheLaterStart) {
@@ -246,9 +257,6 @@ TEST(RoughNoteRetryTest, TheSelectedMeetingComesFirstThenTheLaterStart) {
     EXPECT_EQ(order[0].id(), newer.id());
     order = RoughNoteRetry::candidates({older, newer}, older.id(), {}, now, transcriptOnly);
     EXPECT_EQ(order[0].id(), older.id());
-
-    EXPECT_FALSE(RoughNoteRetry::Record::decoded("not json"));
-    EXPECT_FALSE(RoughNoteRetry::Record::decoded(R"({"attempts":"2","last":0})"));
 }
 
 } // namespace

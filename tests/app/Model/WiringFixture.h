@@ -122,7 +122,7 @@ protected:
     std::shared_ptr<LoggingUpkeep> upkeep = std::make_shared<LoggingUpkeep>(log);
     std::shared_ptr<LoggingDiagnostics> diagnostics = std::make_shared<LoggingDiagnostics>();
     std::shared_ptr<LoggingRecentlyDeleted> recentlyDeleted = std::make_shared<LoggingRecentlyDeleted>(log);
-    std::shared_ptr<AppNotifications> notifications = std::make_shared<AppNotifications>();
+    std::shared_ptr<ModelEvents> notifications = std::make_shared<ModelEvents>();
     std::shared_ptr<PostMeetingTranscriptProvider> provider = std::make_shared<PostMeetingTranscriptProvider>();
     LoggingCallDetector* detector = nullptr;
     LoggingBackups* backups = nullptr;

@@ -347,7 +347,7 @@ TEST_F(WiringTest, BackupsStartFromTheirStoredSettings) {
             settings.setValue(key, value);
         auto model = makeWired(true, [&](AppModelServices& s) { s.defaults = &settings; });
         ASSERT_TRUE(backups) << c.name;
-        const auto& setup = backups->setup;
+        const BackupSetup setup = backups->setup;
         EXPECT_EQ(setup.isEnabled, c.enabled) << c.name;
         EXPECT_EQ(setup.includesRecordings, c.includesRecordings) << c.name;
         EXPECT_EQ(setup.includesKeptMeetings, c.includesKept) << c.name;

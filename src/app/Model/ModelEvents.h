@@ -12,10 +12,10 @@
 
 namespace lumivane {
 
-// The application's in-process notifications: the application became active, a paste into a note
+// The model's in-process events: the application became active, a paste into a note
 // was refused. Posted from anywhere; listeners run on the posting thread and hop to the main executor
 // themselves when they need it.
-class AppNotifications {
+class ModelEvents {
 public:
     template <typename... Args> class Channel;
 
