@@ -206,7 +206,8 @@ TEST_F(AppMenusTest, ImproveRulesInOrder) {
         context.ownKeyAIAllowed = c.ownKeyAllowed;
         context.noteWritingModeRaw = c.mode;
         context.providersWithKeys = c.keys;
-        const auto* improve = find(AppMenus::noteMenu(context, commands), "improve");
+        const auto menu = AppMenus::noteMenu(context, commands);
+        const auto* improve = find(menu, "improve");
         EXPECT_EQ(improve->enabled, c.enabled) << c.mode;
         EXPECT_EQ(improve->toolTip, c.toolTip);
     }
@@ -214,7 +215,8 @@ TEST_F(AppMenusTest, ImproveRulesInOrder) {
 
 TEST_F(AppMenusTest, MoveToFolderListsFoldersBetweenSeparators) {
     context.focusedMeeting = meeting();
-    const auto* empty = find(AppMenus::noteMenu(context, commands), "moveToFolder");
+    const auto emptyMenu = AppMenus::noteMenu(context, commands);
+    const auto* empty = find(emptyMenu, "moveToFolder");
     EXPECT_EQ(ids(empty->children), (std::vector<std::string>{"unfiled", "separator.newFolder", "newFolder"}));
 
     MeetingFolder clients{Uuid::random(), "Clients", Instant::fromSecondsSince1970(0)};
@@ -256,7 +258,8 @@ TEST_F(AppMenusTest, PinActsOnTheModelsSelectedMeeting) {
     std::optional<MeetingListItem> selected;
     commands.selectedMeeting = [&] { return selected; };
     recordMeeting(commands.togglePin, "pin");
-    const auto* pin = find(AppMenus::noteMenu(context, commands), "pin");
+    const auto menu = AppMenus::noteMenu(context, commands);
+    const auto* pin = find(menu, "pin");
     EXPECT_TRUE(pin->enabled);
     pin->perform();
     EXPECT_TRUE(calls.empty());
@@ -294,7 +297,8 @@ TEST_F(AppMenusTest, ShareMenuFollowsTheFocusedMeetingAndTheRecorder) {
 TEST_F(AppMenusTest, ViewMenuChecksTheLenientAppearanceAndTheDozuStyle) {
     auto checked = [&](const std::string& submenu) {
         std::vector<std::string> result;
-        for (const auto& entry : find(AppMenus::viewMenuAdditions(context, commands), submenu)->children)
+        const auto view = AppMenus::viewMenuAdditions(context, commands);
+        for (const auto& entry : find(view, submenu)->children)
             if (entry.checked.value_or(false))
                 result.push_back(entry.id);
         return result;
@@ -312,7 +316,8 @@ TEST_F(AppMenusTest, ViewMenuChecksTheLenientAppearanceAndTheDozuStyle) {
     context.dozuStyleRaw = "sparkly";
     EXPECT_TRUE(checked("dozuStyle").empty());
     EXPECT_TRUE(find(AppMenus::viewMenuAdditions(context, commands), "dozuPicture")->enabled);
-    const auto* deep = find(find(AppMenus::viewMenuAdditions(context, commands), "appearance")->children, "appearance.dark");
+    const auto view = AppMenus::viewMenuAdditions(context, commands);
+    const auto* deep = find(find(view, "appearance")->children, "appearance.dark");
     EXPECT_EQ(deep->title, "Deep");
 }
 

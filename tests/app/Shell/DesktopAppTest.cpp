@@ -170,6 +170,7 @@ TEST_F(DesktopAppTest, MenuActionsFollowTheModel) {
 TEST_F(DesktopAppTest, ShortcutsRunTheirCommandsOnlyWhileEnabled) {
     start();
     auto* window = openMain();
+    calls.clear();
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(waitFor([&] { return calls == std::vector<std::string>{"startInstantly"}; }));
 

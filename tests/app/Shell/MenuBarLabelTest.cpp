@@ -1,5 +1,6 @@
 #include "app/LumivaneApp/MenuBarLabel.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace lumivane {
