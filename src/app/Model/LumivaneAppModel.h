@@ -2,6 +2,7 @@
 
 #include "app/LumivaneMenu/GetAppPlatform.h"
 #include "app/Model/AppNotice.h"
+#include "app/Model/AppNotifications.h"
 #include "app/Model/ContentPage.h"
 #include "app/Model/LibraryScope.h"
 #include "app/Model/MeetingListItem.h"
@@ -12,6 +13,9 @@
 #include "app/Model/RecordingStartRequest.h"
 #include "app/Model/SavedMeetingResume.h"
 #include "app/Notices/NoticeCenter.h"
+#include "app/ProcessingQueue.h"
+#include "core/Ask/AskContextBuilder.h"
+#include "core/KeepOnDevice/KeptMeetingLookup.h"
 #include "core/Library/ArtifactStore.h"
 #include "core/Library/MeetingFolderStore.h"
 #include "core/Models/TranscriptDocument.h"
@@ -25,6 +29,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <stop_token>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +48,33 @@ struct LiveSurfaceChoice {
     Uuid meetingID;
     LiveMeetingSurface surface = LiveMeetingSurface::notes;
     bool operator==(const LiveSurfaceChoice&) const = default;
+};
+
+// The recording lifecycle's operations that the model's callbacks hand on to. The recording side
+// fills them; an empty one does nothing.
+struct RecordingOperations {
+    std::function<void(std::exception_ptr)> failActiveCapture;
+    std::function<void(const CaptureResult&)> finishCapture;
+    std::function<void(const Uuid&)> restoreDeletedMeeting;
+    std::function<void(std::optional<Uuid>, std::optional<int> quietMinutes)> handleSilenceEndAndSave;
+    std::function<void(std::optional<Uuid>)> handleSilenceKeepRecording;
+    std::function<void()> startFromCallSuggestion;
+    std::function<void(const std::string& requestIdentifier)> startFromMeetingReminder;
+    std::function<void()> stopRecording;
+    std::function<void(const std::string& bundleID)> upgradeToCall;
+    std::function<void()> resumeUnfinishedMeetingsAtLaunch;
+    std::function<void()> recoverInterruptedRecordingsAtLaunch;
+};
+
+// One bubble of the live transcript card.
+class LumivaneAppModel;
+
+struct LiveBubble {
+    std::string speaker;
+    std::string text;
+    AudioChannel channel = AudioChannel::microphone;
+    bool isFinal = false;
+    bool operator==(const LiveBubble&) const = default;
 };
 
 // The services the model is built with. Everything has a working default except the main executor,
@@ -79,17 +112,93 @@ struct AppModelServices {
         std::make_shared<LiveTranscriptionSession>();
     std::shared_ptr<LiveTranscriptionSession> liveSystemTranscription =
         std::make_shared<LiveTranscriptionSession>();
-    std::shared_ptr<RecordingPhaseFollower> inputLevel = std::make_shared<RecordingPhaseFollower>();
-    std::shared_ptr<RecordingPhaseFollower> noAudio = std::make_shared<RecordingPhaseFollower>();
+    std::shared_ptr<RecordingInputLevel> inputLevel = std::make_shared<RecordingInputLevel>();
+    std::shared_ptr<NoAudioWarningState> noAudio = std::make_shared<NoAudioWarningState>();
     std::shared_ptr<UsedDayTracker> tipsUsage = std::make_shared<UsedDayTracker>();
     std::shared_ptr<PrepSession> prepSession = std::make_shared<PrepSession>();
     std::shared_ptr<CrashRecoveryController> crashRecovery = std::make_shared<CrashRecoveryController>();
     std::shared_ptr<SilenceStopBannerState> silenceStopBanners = std::make_shared<SilenceStopBannerState>();
     std::shared_ptr<WordsModel> words = std::make_shared<WordsModel>();
     std::shared_ptr<Announcer> announcer = std::make_shared<Announcer>();
-    // The current text of a typed-notes document open in an editor, edits not yet saved included.
-    std::function<std::optional<std::string>(const Uuid& meetingID)> openNotesDocumentText;
+
+    // --- Neighbours the constructor wires ---
+    std::shared_ptr<LocalTranscriptionPreferences> transcriptionPreferences =
+        std::make_shared<LocalTranscriptionPreferences>();
+    std::shared_ptr<NoteProgressTracker> noteProgress = std::make_shared<NoteProgressTracker>();
+    std::shared_ptr<AppNotifications> notifications = std::make_shared<AppNotifications>();
+    std::shared_ptr<MeetingCaptureSessionControlling> captureController =
+        std::make_shared<MeetingCaptureSessionControlling>();
+    std::shared_ptr<PostMeetingTranscriptProvider> transcriptProvider =
+        std::make_shared<PostMeetingTranscriptProvider>();
+    std::shared_ptr<FeatureSwitches> featureSwitches = std::make_shared<FeatureSwitches>();
+    std::shared_ptr<UserNotificationCenter> userNotifications = std::make_shared<UserNotificationCenter>();
+    std::shared_ptr<PreparedMeetingsController> preparedStart = std::make_shared<PreparedMeetingsController>();
+    std::shared_ptr<UpcomingMeetingsProvider> upcomingMeetings = std::make_shared<UpcomingMeetingsProvider>();
+    std::shared_ptr<DiagnosticsLog> diagnostics = std::make_shared<DiagnosticsLog>();
+    std::shared_ptr<LibraryUpkeep> upkeep = std::make_shared<LibraryUpkeep>();
+    std::shared_ptr<MeetingSpeakerNameRecorder> speakerNameRecorder = std::make_shared<MeetingSpeakerNameRecorder>();
+    std::shared_ptr<MeetingEditsState> meetingEdits = std::make_shared<MeetingEditsState>();
+    // Whether meetings are kept on this computer; none reads every meeting as not kept.
+    std::shared_ptr<KeptMeetingLookup> keptMeetings;
+    // Whether AI note improvement is set up.
+    std::function<bool()> enhancementReady = [] { return false; };
+    // Brings the application to the front, ignoring other applications.
+    std::function<void()> activateApplication = [] {};
+    // Asks assistive technologies to speak a text at medium priority.
+    std::function<void(const std::string&)> postAccessibilityAnnouncement = [](const std::string&) {};
+    // Managed settings given at construction; absent values allow.
+    std::optional<bool> managedOnDeviceOnly;
+    std::optional<bool> managedSyncAllowed;
+
+    // The library access of sync and backups. The default refuses a store whose folder is not named
+    // "meetings" or a folder catalog that does not lie beside it.
+    std::function<std::shared_ptr<LibraryAccess>(const ArtifactStore&, const std::filesystem::path& folderCatalog,
+                                                 std::function<bool(const Uuid&)> isMeetingBusy)>
+        makeLibraryAccess;
+    std::function<std::shared_ptr<LibrarySyncController>(std::shared_ptr<LibraryAccess>)> makeLibrarySync;
+    std::function<std::shared_ptr<BackupController>(BackupSetup)> makeBackups;
+    std::function<std::shared_ptr<RecentlyDeletedModel>(const std::filesystem::path& meetingsDirectory,
+                                                        std::function<bool(const Uuid&)> isMeetingBusy)>
+        makeRecentlyDeleted;
+    std::function<std::unique_ptr<CallDetector>(CallDetectorHooks)> makeCallDetector;
+    // Starts the local model's warm feed of a meeting; none when the runtime will not.
+    std::function<std::unique_ptr<WarmFeed>(const MeetingMetadata&,
+                                            std::function<void(const GemmaWarmSession::Fed&)> observe)>
+        startWarmFeed;
+    // The on-device note writer of the current preferences; none when the system has no such model.
+    std::function<std::optional<OnDeviceWriterIdentity>()> onDeviceWriter;
+    std::function<std::shared_ptr<LiveNoteDrafting>(LiveNoteDrafterStart)> makeLiveNoteDrafter;
+    // Removes the other side's voice heard through the microphone from stored transcripts, once.
+    std::function<void(const ArtifactStore&, UserDefaults&, const std::set<Uuid>& excluded)> speakerBleedCleanup;
+    // The live card's bubbles from final segments and from caption tail lines.
+    std::function<std::vector<LiveBubble>(const std::vector<TranscriptSegment>&)> finalBubbles;
+    std::function<std::vector<LiveBubble>(const std::vector<LiveTailLine>& microphone,
+                                          const std::vector<LiveTailLine>& system,
+                                          const std::string& microphoneSpeaker)>
+        tailBubbles;
+
+    // Companions built on first read; each refers back to the model weakly.
+    std::function<std::unique_ptr<PeopleModel>(std::weak_ptr<LumivaneAppModel>)> makePeopleModel;
+    std::function<std::unique_ptr<MeetingLinkCardProvider>(std::weak_ptr<LumivaneAppModel>)> makeNoteLinks;
+    std::function<std::unique_ptr<NoteDocumentStore>(std::optional<ArtifactStore>)> makeNoteDocumentStore;
+    std::function<std::unique_ptr<NoteDocumentStore>(std::optional<ArtifactStore>)> makeWrittenNoteDocumentStore;
+    std::function<std::unique_ptr<HubIndex>(std::weak_ptr<LumivaneAppModel>)> makeHubIndex;
+    std::function<std::unique_ptr<DozuMapHost>(std::weak_ptr<LumivaneAppModel>)> makeDozuMapHost;
+    std::function<std::unique_ptr<NoteOwner>(std::weak_ptr<LumivaneAppModel>)> makeNoteOwner;
+    std::function<std::unique_ptr<TroubleshootingModel>(std::weak_ptr<LumivaneAppModel>)> makeTroubleshooting;
+    std::function<std::unique_ptr<AutoDeleteController>(std::weak_ptr<LumivaneAppModel>)> makeAutoDelete;
+    std::function<std::unique_ptr<CrashReportsController>(std::shared_ptr<CrashReportsModelLink>)> makeCrashReports;
+    std::function<std::unique_ptr<WebhookDispatcher>(std::weak_ptr<LumivaneAppModel>)> makeWebhooks;
+    std::function<std::unique_ptr<FeedbackCenter>(std::weak_ptr<LumivaneAppModel>)> makeFeedback;
+
+    // The recording lifecycle's operations over the model, made before the constructor wires them.
+    std::function<RecordingOperations(std::weak_ptr<LumivaneAppModel>)> makeRecordingOperations;
+
+    // Microphone authorization ("authorized", "denied") and whether call audio can be recorded.
+    std::function<std::string()> microphoneAuthorization;
+    std::function<bool()> callAudioPreflight;
 };
+
 
 // The application's one model: the library as the lists show it, what is selected and shown, the
 // recording in progress, the notes being written and the notices. It lives on the main executor: every
@@ -176,6 +285,17 @@ public:
     bool livePartsComplete = true;
     bool liveTranscriptionEnabled = false;
     double markedFlashSeconds = 1.6;
+    // Read by the model's callbacks; written by the recording lifecycle.
+    std::optional<MeetingArtifacts> activeArtifacts;
+    bool isBeginningRecording = false;
+    std::optional<std::stop_source> upgradeTask;
+    std::unique_ptr<SilenceWatcher> silenceWatcher;
+    // The channel files of the part being recorded when a saved meeting is resumed or upgraded.
+    struct ResumeSegment {
+        std::filesystem::path mic;
+        std::filesystem::path system;
+    };
+    std::optional<ResumeSegment> pendingResumeSegment;
 
     // --- Note work markers ---
     Published<std::optional<Uuid>> processingMeetingID{announcer_, std::nullopt};
@@ -193,6 +313,134 @@ public:
     bool newestNoteStopping = false;
     std::int64_t busyMarkerHolds = 0;
     NoteModelTurns noteModelTurns;
+
+    // --- Processing queue and rough-note retry ---
+    ProcessingQueue processingQueue;
+    // Live readers left from recordings, handed to processing with their meeting.
+    std::map<Uuid, std::shared_ptr<LiveMeetingTranscriber>> queuedLiveReaders;
+    std::set<Uuid> pausedNoteRuns;
+    std::optional<PausedNoteRewrite> pausedNoteRewrite;
+    // Filled by note processing; `localProcessingReady` says a meeting processor exists.
+    LocalProcessing localProcessing;
+    bool localProcessingReady = false;
+    RoughRetryConditions roughRetryConditions;
+    // Wherever the app's code asks for the queue to move: after a recording, a result, a queueing.
+    void drainProcessingQueue();
+    // One word says why in the log ("selection", "foreground", "launch", "chain").
+    void retryRoughNoteIfNeeded(std::string_view trigger);
+    static std::string roughRetryKey(const Uuid& meetingID) { return "note.roughRetry." + meetingID.uuidString(); }
+
+    // --- Live transcript ---
+    std::shared_ptr<LiveMeetingTranscriber> liveMeetingTranscriber;
+    std::shared_ptr<LiveNoteDrafting> liveNoteDrafter;
+    // Segments of the parts recorded before the current one, on the meeting's timeline.
+    std::vector<TranscriptSegment> livePartSegments;
+    // Per channel, how far the transcript was final before this part.
+    std::map<AudioChannel, std::int64_t> liveFinalizedBeforePart;
+    Published<std::vector<LiveBubble>> liveFinalBubbles{announcer_, {}};
+    Published<std::optional<std::string>> liveAskAnswer{announcer_, std::nullopt};
+    // The stored form of the live notes being typed.
+    Published<std::string> liveNoteLines{announcer_, ""};
+    // The drafting task of each meeting whose drafts local processing has not taken yet.
+    std::map<Uuid, std::shared_future<void>> pendingDrafts;
+    std::set<Uuid> calendarOriginatedMeetingIDs;
+    // The running warm feed and its meeting.
+    std::optional<Uuid> gemmaWarmFeedMeetingID;
+    std::unique_ptr<WarmFeed> gemmaWarmFeed;
+    static std::string liveReaderExpiredNotice();
+    static std::string liveAskNothingHeard();
+
+    void followLiveTranscript(std::shared_ptr<LiveMeetingTranscriber> transcriber);
+    void startLiveTranscription();
+    std::optional<std::filesystem::path> activeMicrophoneAudioURL() const;
+    std::optional<std::filesystem::path> activeSystemAudioURL() const;
+    std::vector<LiveBubble> liveTailBubbles() const;
+    // Per channel, where the final part of the live transcript ends on the meeting's timeline.
+    std::map<AudioChannel, std::int64_t> liveFinalizedMarks() const;
+    // Local processing's loader of the chunks drafted during the recording; callable from any thread.
+    std::function<std::optional<nlohmann::ordered_json>()> draftsLoader(const MeetingListItem& item,
+                                                                        const ArtifactStore& store);
+    // Pipeline diagnostics for a drafts file that cannot be read.
+    std::function<void(const std::string&)> pipelineDiagnostics;
+
+    bool autoEnhancementWillRun(const MeetingMetadata& meeting) const;
+    void startGemmaWarmFeed(const LiveMeetingTranscriber& transcriber);
+    void handOffGemmaWarmFeed();
+
+    // --- Speakers ---
+    bool canRenameSpeakers(const MeetingListItem& item) const;
+    void renameSpeaker(const std::string& oldName, const std::string& newName, const MeetingListItem& item);
+
+    // --- Live title ---
+    Published<std::string> liveTitleDraft{announcer_, ""};
+    std::optional<Uuid> liveTitleDraftMeetingID;
+    Published<std::string> liveQuestionDraft{announcer_, ""};
+    Published<bool> showsLiveTranscript{announcer_, false};
+    void prepareLiveTitleDraft();
+    static std::optional<std::string> liveTitleToCommit(const std::string& draft,
+                                                        const std::optional<Uuid>& draftMeetingID,
+                                                        const std::optional<Uuid>& activeMeetingID);
+    void commitLiveTitleDraft();
+    bool renameActiveMeeting(const std::string& title);
+
+    // --- Folders ---
+    // Accepts a drop when one identifier names a listed meeting; the moves follow in a task.
+    bool dropMeetings(const std::vector<std::string>& identifiers, const std::optional<Uuid>& folderID);
+    void assignMeeting(const MeetingListItem& item, const std::optional<Uuid>& folderID);
+
+    // --- Ask ---
+    // At most six meetings whose transcripts match the question's words, best first. Throws
+    // LumivaneStorageError (databaseClosed) without an index, CancellationError once `stop` is asked.
+    std::vector<AskContextBuilder::Candidate> acrossMeetingCandidates(const std::string& question,
+                                                                      const std::optional<std::set<Uuid>>& within,
+                                                                      std::stop_token stop = {});
+    static constexpr std::size_t maximumAskCandidates = 6;
+
+    // --- Wiring: observers, callbacks, services and start-up work ---
+    std::shared_ptr<LocalTranscriptionPreferences> transcriptionPreferences;
+    ChangeAnnouncer::Subscription wordsObservation;
+    ChangeAnnouncer::Subscription crashRecoveryObservation;
+    ChangeAnnouncer::Subscription noteProgressObservation;
+    bool watchesPermissionsForNotices = false;
+    AppNotifications::Observer foregroundObserver;
+    AppNotifications::Observer pasteProblemObserver;
+    std::shared_ptr<RecentlyDeletedModel> recentlyDeleted;
+    std::shared_ptr<void> noAudioSwitchObservation;
+    std::shared_ptr<SilenceNotificationResponseDelegate> silenceNotificationDelegate;
+    std::shared_ptr<LibrarySyncController> librarySync;
+    std::shared_ptr<BackupController> backups;
+    std::unique_ptr<CallDetector> callDetector;
+    // Set by the application; brings the main window forward.
+    std::function<void()> openMainWindow;
+    RecordingOperations recordingOperations;
+
+    void attachLibrarySync(std::shared_ptr<LibrarySyncController> controller);
+    // Builds the backup controller over the library access and keeps it.
+    void attachBackups(std::shared_ptr<LibraryAccess> access);
+    void attachBackups(std::shared_ptr<BackupController> controller, std::shared_ptr<LibraryAccess> access);
+    // Why backups wait now: "recording", "writingNote", or none.
+    std::optional<std::string> backupHold() const;
+    // A room recording that could still become a call recording.
+    bool isRecordingInRoom() const;
+    // Forgets the capture's no-audio level readings and blocked-call-audio reports.
+    void clearNoAudioSignals();
+
+    // --- Companions built on first read ---
+    PeopleModel& people();
+    MeetingLinkCardProvider& noteLinks();
+    NoteDocumentStore& noteDocuments();
+    NoteDocumentStore& writtenNoteDocuments();
+    HubIndex& hubIndex();
+    DozuMapHost& dozuMapHost();
+    NoteOwner& noteOwner();
+    TroubleshootingModel& troubleshooting();
+    AutoDeleteController& autoDelete();
+    CrashReportsController& crashReports();
+    WebhookDispatcher& webhooks();
+    FeedbackCenter& feedback();
+    const std::shared_ptr<CrashReportsModelLink>& crashReportsLink() const { return crashReportsLink_; }
+    std::function<std::string()> microphoneAuthorization;
+    std::function<bool()> callAudioPreflight;
 
     // --- Notices ---
     Published<std::optional<AppNotice>> notice{announcer_, std::nullopt};
@@ -242,6 +490,13 @@ public:
 
     // Selects the meeting when the library holds it.
     bool openMeetingFromNotification(const Uuid& meetingID);
+    // The transcript as the user sees it: word fixes and hand line edits applied.
+    std::vector<TranscriptSegment> transcriptSegments(const MeetingListItem& item);
+    // The live segments, or the stored transcript's speech lines, before fixes.
+    std::vector<TranscriptSegment> rawTranscriptSegments(const MeetingListItem& item);
+    // The transcript of the meeting being recorded that a question may use: final and not yet final.
+    std::vector<TranscriptSegment> liveAskableSegments() const;
+
 
     // Re-reads the library list, leaving the meeting being recorded as it is.
     void reloadMeetings();
@@ -307,9 +562,35 @@ private:
     void pageChanged(const ContentPage& old);
     void markerPresenceChanged(bool wasPresent, bool isPresent, bool resyncsTurns);
     void navigationDidMove();
-    void drainProcessingQueue();
-    void retryRoughNoteIfNeeded(std::string_view trigger);
     void followSpeakerNames(const RecordingPhase& old);
+    void schedulePeopleRebuild();
+    bool entryIsReadyToLeaveQueue(const ProcessingQueue::Entry& entry, const std::optional<Uuid>& newest) const;
+    const MeetingListItem* listedMeeting(const Uuid& meetingID) const;
+    void liveTranscriptChanged();
+    void transcriberSegmentsChanged(LiveMeetingTranscriber& transcriber);
+    void transcriberProgressed(LiveMeetingTranscriber& transcriber);
+    void decideLiveDrafter(const LiveMeetingTranscriber& transcriber, bool warmFeedRuns);
+    void reloadMeetingsAfterUpdate(const Uuid& meetingID);
+
+    // Construction: observers and callbacks, then services and start-up work.
+    void wireWordFixSources();
+    void wireRepublishing();
+    void wireAppNotifications();
+    void wireRecentlyDeleted(const Arguments& arguments);
+    void wireTranscriptProvider();
+    void wireCapture();
+    void wireNoAudioWarning();
+    void wireNotificationResponses();
+    void attachLibraryServices(const Arguments& arguments);
+    void startStartupTasks();
+    void startLinkedFolders(const Arguments& arguments);
+    void startCallDetection();
+    void startLaunchRecovery();
+    void startLaunchMaintenance();
+    void appBecameActive();
+    void endCallEndCountdown();
+    void inputLevelArrived(double level);
+    void unexpectedEndingBegan();
 
     std::optional<Uuid> newestNoteMeetingID_;
     std::optional<std::stop_source> searchTask_;
@@ -317,6 +598,20 @@ private:
     std::unique_ptr<SerialExecutor> searchWorker_;
     bool busyMarkerBuilt_ = false;
     std::unique_ptr<BusyMarker> busyMarker_;
+    std::unique_ptr<SerialExecutor> maintenanceWorker_;
+    std::unique_ptr<PeopleModel> people_;
+    std::unique_ptr<MeetingLinkCardProvider> noteLinks_;
+    std::unique_ptr<NoteDocumentStore> noteDocuments_;
+    std::unique_ptr<NoteDocumentStore> writtenNoteDocuments_;
+    std::unique_ptr<HubIndex> hubIndex_;
+    std::unique_ptr<DozuMapHost> dozuMapHost_;
+    std::unique_ptr<NoteOwner> noteOwner_;
+    std::unique_ptr<TroubleshootingModel> troubleshooting_;
+    std::unique_ptr<AutoDeleteController> autoDelete_;
+    std::shared_ptr<CrashReportsModelLink> crashReportsLink_ = std::make_shared<CrashReportsModelLink>();
+    std::unique_ptr<CrashReportsController> crashReports_;
+    std::unique_ptr<WebhookDispatcher> webhooks_;
+    std::unique_ptr<FeedbackCenter> feedback_;
 };
 
 } // namespace lumivane

@@ -68,6 +68,9 @@ TEST_F(ObserversTest, PhaseChangesTellTheirFollowersInOrder) {
     EXPECT_TRUE(model->noteModelTurns.recording());
 
     model->liveTranscriptionEnabled = true;
+    const auto call = saveMeeting("Call", clock.now(), MeetingStatus::recording);
+    model->activeArtifacts = call.artifacts;
+    model->activeMetadata = call.metadata;
     model->recordingStartedAt.set(clock.now());
     model->phase.set(RecordingPhase::recording());
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=1", "mic.start", "system.start"}));
