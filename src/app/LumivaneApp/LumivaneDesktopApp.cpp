@@ -8,12 +8,16 @@
 #include "app/Model/AppText.h"
 #include "app/SystemBusyMarker.h"
 #include "core/Processing/ProcessingDiagnostics.h"
+#include "processor/NoteProgress/NoteProgressTracker.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
@@ -89,6 +93,21 @@ QPalette paletteFor(ColorScheme scheme) {
     return dark;
 }
 
+// The selection of the focused text field, or the empty text.
+std::string selectedTextOfFocusedField() {
+    QWidget* focus = QApplication::focusWidget();
+    QString selection;
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        selection = line->selectedText();
+    else if (auto* text = qobject_cast<QTextEdit*>(focus))
+        selection = text->textCursor().selectedText();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        selection = plain->textCursor().selectedText();
+    // Qt marks paragraph breaks inside a selection with U+2029.
+    selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return selection.toStdString();
+}
+
 } // namespace
 
 LumivaneDesktopApp::LumivaneDesktopApp(DesktopAppServices services, QObject* parent)
@@ -158,6 +177,10 @@ void LumivaneDesktopApp::buildScenes() {
     if (services_.showsTrayIcon && QSystemTrayIcon::isSystemTrayAvailable())
         tray_->show();
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refresh(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            model().notifications->didBecomeActive.post();
+    });
     // The tray label is there from launch: the controllers are attached now, window or not.
     attachLiveMeetingIndicator();
 }
@@ -283,6 +306,7 @@ MenuContext LumivaneDesktopApp::menuContext() {
     MenuContext context;
     context.phase = m.phase();
     context.isInstantStartPending = m.isInstantStartPending();
+    context.isBeginningRecording = m.isBeginningRecording;
     context.focusedMeeting = focusedMeeting();
     context.folders = m.folders();
     context.appearanceRaw = settings_.appearanceRaw();
@@ -349,6 +373,10 @@ MenuCommands LumivaneDesktopApp::commands() {
             if (services_.openURL)
                 services_.openURL(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
         };
+    commands.teachSelection = [teach = commands.teachWord] {
+        if (teach)
+            teach(selectedTextOfFocusedField());
+    };
     commands.looksPlain = [m] { return m->looksPlain(); };
     commands.setLiveMeetingSurface = [m](LiveMeetingSurface surface) { m->setLiveMeetingSurface(surface); };
     commands.recorderIsBusy = [m] { return isRecorderBusy(m->phase()); };
@@ -397,6 +425,9 @@ MenuBarLabelInputs LumivaneDesktopApp::labelInputs() {
     MenuBarLabelInputs inputs;
     inputs.phase = m.phase();
     inputs.processingMeetingID = m.processingMeetingID();
+    if (inputs.processingMeetingID && m.noteProgress)
+        if (const auto snapshot = m.noteProgress->snapshot(*inputs.processingMeetingID, false))
+            inputs.processingStage = snapshot->stage;
     inputs.recordingStartedAt = m.recordingStartedAt();
     return inputs;
 }

@@ -3,6 +3,7 @@
 #include "app/Model/RecordingPhase.h"
 #include "core/base/Instant.h"
 #include "core/base/Uuid.h"
+#include "processor/NoteProgress/NoteProgressStages.h"
 
 #include <optional>
 #include <string>
@@ -19,9 +20,6 @@ enum class MenuBarGlyphState {
     processingSpeakers,
     processingWriting
 };
-
-// The step of note writing a processed meeting is in.
-enum class NoteProgressStage { finishingAudio, transcript, speakers, writing };
 
 std::string accessibilityLabel(MenuBarGlyphState state);
 
