@@ -8,7 +8,6 @@
 #include "app/Model/AppText.h"
 #include "app/SystemBusyMarker.h"
 #include "core/Processing/ProcessingDiagnostics.h"
-#include "processor/NoteProgress/NoteProgressTracker.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -179,7 +178,7 @@ void LumivaneDesktopApp::buildScenes() {
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refresh(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            model().notifications->didBecomeActive.post();
+            model().services().notifications->didBecomeActive.post();
     });
     // The tray label is there from launch: the controllers are attached now, window or not.
     attachLiveMeetingIndicator();
@@ -425,9 +424,6 @@ MenuBarLabelInputs LumivaneDesktopApp::labelInputs() {
     MenuBarLabelInputs inputs;
     inputs.phase = m.phase();
     inputs.processingMeetingID = m.processingMeetingID();
-    if (inputs.processingMeetingID && m.noteProgress)
-        if (const auto snapshot = m.noteProgress->snapshot(*inputs.processingMeetingID, false))
-            inputs.processingStage = snapshot->stage;
     inputs.recordingStartedAt = m.recordingStartedAt();
     return inputs;
 }
