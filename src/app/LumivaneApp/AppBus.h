@@ -6,7 +6,7 @@
 namespace lumivane {
 
 // The application-wide notices the menus post for the main window's views ("lumiVaneShowNotePane"
-// and the others of AppNotificationNames); each carries nothing but its name.
+// and the others of MenuNotifications); each carries nothing but its name.
 class AppBus final : public QObject {
     Q_OBJECT
 

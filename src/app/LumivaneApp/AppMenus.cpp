@@ -236,13 +236,13 @@ std::vector<MenuEntry> noteMenu(const MenuContext& context, const MenuCommands& 
     entries.push_back(action("rename", appText("Rename"), "Ctrl+R", meetingCommands,
                              onFocused(commands, [post = commands.post](const MeetingListItem&) {
                                  if (post)
-                                     post(AppNotificationNames::renameSelectedMeeting);
+                                     post(MenuNotifications::renameSelectedMeeting);
                              })));
     entries.push_back(action("editNote", appText("Edit Note"), "Ctrl+Alt+E",
                              hasMeeting && context.canEditWrittenNote && context.hasWrittenNote,
                              onFocused(commands, [post = commands.post](const MeetingListItem&) {
                                  if (post)
-                                     post(AppNotificationNames::editWrittenNote);
+                                     post(MenuNotifications::editWrittenNote);
                              })));
     auto remove = action("delete", appText("Delete"), "", meetingCommands, onFocused(commands, commands.deleteMeeting));
     remove.destructive = true;
@@ -297,9 +297,9 @@ std::vector<MenuEntry> viewMenuAdditions(const MenuContext& context, const MenuC
                 post(name);
         };
     };
-    entries.push_back(action("notePane", appText("Note"), "Ctrl+1", paneEnabled, poster(AppNotificationNames::showNotePane)));
+    entries.push_back(action("notePane", appText("Note"), "Ctrl+1", paneEnabled, poster(MenuNotifications::showNotePane)));
     entries.push_back(
-        action("transcriptPane", appText("Transcript"), "Ctrl+2", paneEnabled, poster(AppNotificationNames::showTranscriptPane)));
+        action("transcriptPane", appText("Transcript"), "Ctrl+2", paneEnabled, poster(MenuNotifications::showTranscriptPane)));
     const bool showingNotes = context.liveMeetingSurface == LiveMeetingSurface::notes;
     entries.push_back(action("liveSurface", showingNotes ? appText("Show Dozu") : appText("Show Notes"), "Ctrl+Alt+R",
                              context.showsLiveWorkspace && !plain,
@@ -339,7 +339,7 @@ std::vector<MenuEntry> viewMenuAdditions(const MenuContext& context, const MenuC
     entries.push_back(MenuEntry::separator("separator.1"));
     // Ctrl+Meta+S: the Super key belongs to the desktop on most Linux sessions.
     entries.push_back(action("toggleMenu", context.menuCollapsed ? appText("Show Menu") : appText("Hide Menu"), "Ctrl+Alt+S", true,
-                             poster(AppNotificationNames::toggleSidebar)));
+                             poster(MenuNotifications::toggleSidebar)));
 
     MenuEntry appearance;
     appearance.kind = MenuEntry::Kind::submenu;

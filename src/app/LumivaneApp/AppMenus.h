@@ -17,13 +17,13 @@
 namespace lumivane {
 
 // The names the menus post for the main window's views; each carries nothing.
-namespace AppNotificationNames {
+namespace MenuNotifications {
 inline constexpr const char* renameSelectedMeeting = "lumiVaneRenameSelectedMeeting";
 inline constexpr const char* showNotePane = "lumiVaneShowNotePane";
 inline constexpr const char* showTranscriptPane = "lumiVaneShowTranscriptPane";
 inline constexpr const char* toggleSidebar = "lumiVaneToggleSidebar";
 inline constexpr const char* editWrittenNote = "lumiVaneEditWrittenNote";
-} // namespace AppNotificationNames
+} // namespace MenuNotifications
 
 // Any recording of the application that is not idle or failed.
 bool isRecorderBusy(const RecordingPhase& phase);
@@ -162,8 +162,10 @@ struct MenuCommands {
     std::function<void(bool)> setShowsDozuPicture;
     std::function<void(bool)> setShowsWordFixes;
 
-    // Edit menu.
+    // Edit menu. `teachSelection` reads the focused text field's selection and hands it, or the empty
+    // text, to `teachWord`.
     std::function<void()> teachSelection;
+    std::function<void(const std::string& selection)> teachWord;
     std::function<void(const FeatureCommand&)> performFeatureCommand;
 };
 

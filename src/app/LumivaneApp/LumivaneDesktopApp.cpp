@@ -14,6 +14,9 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
@@ -89,6 +92,21 @@ QPalette paletteFor(ColorScheme scheme) {
     return dark;
 }
 
+// The selection of the focused text field, or the empty text.
+std::string selectedTextOfFocusedField() {
+    QWidget* focus = QApplication::focusWidget();
+    QString selection;
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        selection = line->selectedText();
+    else if (auto* text = qobject_cast<QTextEdit*>(focus))
+        selection = text->textCursor().selectedText();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        selection = plain->textCursor().selectedText();
+    // Qt marks paragraph breaks inside a selection with U+2029.
+    selection.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return selection.toStdString();
+}
+
 } // namespace
 
 LumivaneDesktopApp::LumivaneDesktopApp(DesktopAppServices services, QObject* parent)
@@ -158,6 +176,10 @@ void LumivaneDesktopApp::buildScenes() {
     if (services_.showsTrayIcon && QSystemTrayIcon::isSystemTrayAvailable())
         tray_->show();
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refresh(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            model().services().notifications->didBecomeActive.post();
+    });
     // The tray label is there from launch: the controllers are attached now, window or not.
     attachLiveMeetingIndicator();
 }
@@ -283,6 +305,7 @@ MenuContext LumivaneDesktopApp::menuContext() {
     MenuContext context;
     context.phase = m.phase();
     context.isInstantStartPending = m.isInstantStartPending();
+    context.isBeginningRecording = m.isBeginningRecording;
     context.focusedMeeting = focusedMeeting();
     context.folders = m.folders();
     context.appearanceRaw = settings_.appearanceRaw();
@@ -349,6 +372,10 @@ MenuCommands LumivaneDesktopApp::commands() {
             if (services_.openURL)
                 services_.openURL(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
         };
+    commands.teachSelection = [teach = commands.teachWord] {
+        if (teach)
+            teach(selectedTextOfFocusedField());
+    };
     commands.looksPlain = [m] { return m->looksPlain(); };
     commands.setLiveMeetingSurface = [m](LiveMeetingSurface surface) { m->setLiveMeetingSurface(surface); };
     commands.recorderIsBusy = [m] { return isRecorderBusy(m->phase()); };

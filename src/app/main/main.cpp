@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
     services.main = &main;
     services.clock = &clock;
     services.log = logLine;
-    services.makeModel = [&defaults, &clock, &main, &application] {
+    // The model once made, for the menu commands that reach its recording operations.
+    std::weak_ptr<LumivaneAppModel> madeModel;
+    services.makeModel = [&defaults, &clock, &main, &application, &madeModel] {
         AppModelServices model;
         model.main = &main;
         model.defaults = &defaults;
@@ -102,7 +104,13 @@ int main(int argc, char** argv) {
                 LumivaneTestProcess::currentEnvironment(),
                 QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
         };
-        return LumivaneAppModel::make({}, std::move(model));
+        auto made = LumivaneAppModel::make({}, std::move(model));
+        madeModel = made;
+        return made;
+    };
+    services.operations.stopRecording = [&madeModel] {
+        if (auto model = madeModel.lock(); model && model->recordingOperations.stopRecording)
+            model->recordingOperations.stopRecording();
     };
     services.isInstalledCopy = LaunchAtLoginDefault::isInstalledCopy(executable);
     services.registerLoginItem = [executable] {

@@ -1,9 +1,9 @@
 #include "app/LumivaneApp/AppMenus.h"
+
 #include "support/TestEnvironment.h"
 
 #include <QKeySequence>
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace lumivane {
@@ -37,8 +37,8 @@ std::vector<std::string> enabledIDs(const std::vector<MenuEntry>& entries) {
 }
 
 std::vector<RecordingPhase> allPhases() {
-    return {RecordingPhase::idle(),     RecordingPhase::preparing(),      RecordingPhase::recording(),
-            RecordingPhase::paused(),   RecordingPhase::stopping(),       RecordingPhase::stopFailed("x"),
+    return {RecordingPhase::idle(),     RecordingPhase::preparing(), RecordingPhase::recording(),
+            RecordingPhase::paused(),   RecordingPhase::stopping(),  RecordingPhase::stopFailed("x"),
             RecordingPhase::failed("x")};
 }
 
@@ -51,8 +51,8 @@ protected:
 
     MeetingListItem meeting(bool isNote = false) {
         MeetingMetadata metadata(Uuid::random(), "Weekly", Instant::fromSecondsSince1970(1'767'225'600),
-                                 Instant::fromSecondsSince1970(1'767'229'200), MeetingStatus::ready, "general",
-                                 MeetingCaptureMode::conversation);
+                                 Instant::fromSecondsSince1970(1'767'229'200), MeetingStatus::ready,
+                                 "general", MeetingCaptureMode::conversation);
         if (isNote)
             metadata.kind = MeetingMetadata::noteKind;
         const auto folder = environment.root() / metadata.id.uuidString();
@@ -61,10 +61,14 @@ protected:
     }
 
     void record(std::function<void()>& slot, const std::string& name) {
-        slot = [this, name] { calls.push_back(name); };
+        slot = [this, name] {
+            calls.push_back(name);
+        };
     }
     void recordMeeting(std::function<void(const MeetingListItem&)>& slot, const std::string& name) {
-        slot = [this, name](const MeetingListItem& item) { calls.push_back(name + " " + item.metadata.title); };
+        slot = [this, name](const MeetingListItem& item) {
+            calls.push_back(name + " " + item.metadata.title);
+        };
     }
 };
 
@@ -72,7 +76,8 @@ TEST_F(AppMenusTest, NewTranscriptionAndDetailedSetupFollowTheRecorder) {
     for (const auto& phase : allPhases()) {
         context.phase = phase;
         const auto menu = AppMenus::fileMenu(context, commands);
-        const bool expected = phase.kind() == RecordingPhase::Case::idle || phase.kind() == RecordingPhase::Case::failed;
+        const bool expected =
+            phase.kind() == RecordingPhase::Case::idle || phase.kind() == RecordingPhase::Case::failed;
         EXPECT_EQ(find(menu, "newTranscription")->enabled, expected) << static_cast<int>(phase.kind());
         EXPECT_EQ(find(menu, "detailedSetup")->enabled, expected);
     }
@@ -85,9 +90,10 @@ TEST_F(AppMenusTest, NewTranscriptionAndDetailedSetupFollowTheRecorder) {
 }
 
 TEST_F(AppMenusTest, FileMenuEntriesComeAndGoWithTheirConditions) {
-    const std::vector<std::string> base{"newTranscription", "newNote",       "newCard",           "detailedSetup",
-                                        "templates",        "importOtherApp", "importGranola",     "importFinishedNote",
-                                        "exportAll",        "separator",     "revealFiles"};
+    const std::vector<std::string> base{
+        "newTranscription", "newNote",        "newCard",       "detailedSetup",
+        "templates",        "importOtherApp", "importGranola", "importFinishedNote",
+        "exportAll",        "separator",      "revealFiles"};
     EXPECT_EQ(ids(AppMenus::fileMenu(context, commands)), base);
     context.shareCardsOn = true;
     context.holidayCardYear = 2026;
@@ -127,7 +133,8 @@ TEST_F(AppMenusTest, TakeFiveIsAbsentOnlyWithThePlainStyle) {
     context.dozuStyleRaw = "plain";
     EXPECT_TRUE(AppMenus::windowMenuAdditions(context, commands).empty());
     context.voiceEnabled = true;
-    EXPECT_EQ(ids(AppMenus::windowMenuAdditions(context, commands)), (std::vector<std::string>{"voiceHistory"}));
+    EXPECT_EQ(ids(AppMenus::windowMenuAdditions(context, commands)),
+              (std::vector<std::string>{"voiceHistory"}));
 }
 
 TEST_F(AppMenusTest, HelpMenuEndsWithRecentMessagesWithoutReleaseNotes) {
@@ -153,7 +160,8 @@ TEST_F(AppMenusTest, NoteMenuByPhase) {
     };
     for (const auto& c : cases) {
         context.phase = c.phase;
-        EXPECT_EQ(enabledIDs(AppMenus::noteMenu(context, commands)), c.enabled) << static_cast<int>(c.phase.kind());
+        EXPECT_EQ(enabledIDs(AppMenus::noteMenu(context, commands)), c.enabled)
+            << static_cast<int>(c.phase.kind());
     }
 }
 
@@ -206,7 +214,8 @@ TEST_F(AppMenusTest, ImproveRulesInOrder) {
         context.ownKeyAIAllowed = c.ownKeyAllowed;
         context.noteWritingModeRaw = c.mode;
         context.providersWithKeys = c.keys;
-        const auto* improve = find(AppMenus::noteMenu(context, commands), "improve");
+        const auto menu = AppMenus::noteMenu(context, commands);
+        const auto* improve = find(menu, "improve");
         EXPECT_EQ(improve->enabled, c.enabled) << c.mode;
         EXPECT_EQ(improve->toolTip, c.toolTip);
     }
@@ -214,15 +223,21 @@ TEST_F(AppMenusTest, ImproveRulesInOrder) {
 
 TEST_F(AppMenusTest, MoveToFolderListsFoldersBetweenSeparators) {
     context.focusedMeeting = meeting();
-    const auto* empty = find(AppMenus::noteMenu(context, commands), "moveToFolder");
-    EXPECT_EQ(ids(empty->children), (std::vector<std::string>{"unfiled", "separator.newFolder", "newFolder"}));
+    const auto emptyMenu = AppMenus::noteMenu(context, commands);
+    const auto* empty = find(emptyMenu, "moveToFolder");
+    EXPECT_EQ(ids(empty->children),
+              (std::vector<std::string>{"unfiled", "separator.newFolder", "newFolder"}));
 
     MeetingFolder clients{Uuid::random(), "Clients", Instant::fromSecondsSince1970(0)};
     MeetingFolder team{Uuid::random(), "Team", Instant::fromSecondsSince1970(0)};
     context.folders = {clients, team};
     std::vector<std::optional<Uuid>> assigned;
-    commands.focusedMeeting = [this] { return context.focusedMeeting; };
-    commands.assignMeeting = [&](const MeetingListItem&, std::optional<Uuid> folder) { assigned.push_back(folder); };
+    commands.focusedMeeting = [this] {
+        return context.focusedMeeting;
+    };
+    commands.assignMeeting = [&](const MeetingListItem&, std::optional<Uuid> folder) {
+        assigned.push_back(folder);
+    };
     const auto menu = AppMenus::noteMenu(context, commands);
     const auto* move = find(menu, "moveToFolder");
     ASSERT_EQ(move->children.size(), 6u);
@@ -236,7 +251,9 @@ TEST_F(AppMenusTest, MoveToFolderListsFoldersBetweenSeparators) {
 TEST_F(AppMenusTest, MeetingCommandsLookTheFocusedMeetingUpWhenTheyRun) {
     context.focusedMeeting = meeting();
     std::optional<MeetingListItem> focusedNow;
-    commands.focusedMeeting = [&] { return focusedNow; };
+    commands.focusedMeeting = [&] {
+        return focusedNow;
+    };
     recordMeeting(commands.deleteMeeting, "delete");
     recordMeeting(commands.exportNote, "export");
     const auto note = AppMenus::noteMenu(context, commands);
@@ -254,9 +271,12 @@ TEST_F(AppMenusTest, MeetingCommandsLookTheFocusedMeetingUpWhenTheyRun) {
 TEST_F(AppMenusTest, PinActsOnTheModelsSelectedMeeting) {
     context.focusedMeeting = meeting();
     std::optional<MeetingListItem> selected;
-    commands.selectedMeeting = [&] { return selected; };
+    commands.selectedMeeting = [&] {
+        return selected;
+    };
     recordMeeting(commands.togglePin, "pin");
-    const auto* pin = find(AppMenus::noteMenu(context, commands), "pin");
+    const auto menu = AppMenus::noteMenu(context, commands);
+    const auto* pin = find(menu, "pin");
     EXPECT_TRUE(pin->enabled);
     pin->perform();
     EXPECT_TRUE(calls.empty());
@@ -266,8 +286,9 @@ TEST_F(AppMenusTest, PinActsOnTheModelsSelectedMeeting) {
 }
 
 TEST_F(AppMenusTest, ShareMenuFollowsTheFocusedMeetingAndTheRecorder) {
-    const std::vector<std::string> all{"copyNote",       "copyForSlack", "saveMarkdown", "saveAsFile", "saveSubtitles",
-                                       "saveToLinkedFolder", "sendToNotes", "emailThis", "shareLink", "shareablePage"};
+    const std::vector<std::string> all{"copyNote",      "copyForSlack",       "saveMarkdown", "saveAsFile",
+                                       "saveSubtitles", "saveToLinkedFolder", "sendToNotes",  "emailThis",
+                                       "shareLink",     "shareablePage"};
     EXPECT_EQ(ids(AppMenus::shareMenu(context, commands)), all);
     EXPECT_TRUE(enabledIDs(AppMenus::shareMenu(context, commands)).empty());
 
@@ -294,14 +315,17 @@ TEST_F(AppMenusTest, ShareMenuFollowsTheFocusedMeetingAndTheRecorder) {
 TEST_F(AppMenusTest, ViewMenuChecksTheLenientAppearanceAndTheDozuStyle) {
     auto checked = [&](const std::string& submenu) {
         std::vector<std::string> result;
-        for (const auto& entry : find(AppMenus::viewMenuAdditions(context, commands), submenu)->children)
+        const auto view = AppMenus::viewMenuAdditions(context, commands);
+        for (const auto& entry : find(view, submenu)->children)
             if (entry.checked.value_or(false))
                 result.push_back(entry.id);
         return result;
     };
-    const std::vector<std::pair<std::string, std::string>> appearances{
-        {"system", "appearance.system"}, {"light", "appearance.light"}, {"dark", "appearance.dark"},
-        {"sea", "appearance.dark"},      {"purple", "appearance.system"}};
+    const std::vector<std::pair<std::string, std::string>> appearances{{"system", "appearance.system"},
+                                                                       {"light", "appearance.light"},
+                                                                       {"dark", "appearance.dark"},
+                                                                       {"sea", "appearance.dark"},
+                                                                       {"purple", "appearance.system"}};
     for (const auto& [stored, expected] : appearances) {
         context.appearanceRaw = stored;
         EXPECT_EQ(checked("appearance"), (std::vector<std::string>{expected})) << stored;
@@ -312,7 +336,8 @@ TEST_F(AppMenusTest, ViewMenuChecksTheLenientAppearanceAndTheDozuStyle) {
     context.dozuStyleRaw = "sparkly";
     EXPECT_TRUE(checked("dozuStyle").empty());
     EXPECT_TRUE(find(AppMenus::viewMenuAdditions(context, commands), "dozuPicture")->enabled);
-    const auto* deep = find(find(AppMenus::viewMenuAdditions(context, commands), "appearance")->children, "appearance.dark");
+    const auto view = AppMenus::viewMenuAdditions(context, commands);
+    const auto* deep = find(find(view, "appearance")->children, "appearance.dark");
     EXPECT_EQ(deep->title, "Deep");
 }
 
@@ -352,9 +377,15 @@ TEST_F(AppMenusTest, SearchOpensThePaletteOrTheDozuJump) {
     bool busy = false, onMap = false, palette = false;
     record(commands.bringMainWindowForward, "forward");
     record(commands.requestDozuJump, "jump");
-    commands.recorderIsBusy = [&] { return busy; };
-    commands.isDozuMapOnScreen = [&] { return onMap; };
-    commands.isCommandPaletteVisible = [&] { return palette; };
+    commands.recorderIsBusy = [&] {
+        return busy;
+    };
+    commands.isDozuMapOnScreen = [&] {
+        return onMap;
+    };
+    commands.isCommandPaletteVisible = [&] {
+        return palette;
+    };
     commands.setCommandPaletteVisible = [&](bool visible) {
         palette = visible;
         calls.push_back(visible ? "palette on" : "palette off");
@@ -368,14 +399,19 @@ TEST_F(AppMenusTest, SearchOpensThePaletteOrTheDozuJump) {
     search.perform();
     busy = true;
     search.perform();
-    EXPECT_EQ(calls, (std::vector<std::string>{"forward", "palette on", "palette off", "jump", "palette off"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"forward", "palette on", "palette off", "jump", "palette off"}));
 }
 
 TEST_F(AppMenusTest, LiveSurfaceSwitchDoesNothingWhileTheAppLooksPlain) {
     bool plain = true;
     std::vector<LiveMeetingSurface> set;
-    commands.looksPlain = [&] { return plain; };
-    commands.setLiveMeetingSurface = [&](LiveMeetingSurface surface) { set.push_back(surface); };
+    commands.looksPlain = [&] {
+        return plain;
+    };
+    commands.setLiveMeetingSurface = [&](LiveMeetingSurface surface) {
+        set.push_back(surface);
+    };
     context.showsLiveWorkspace = true;
     const auto entry = *find(AppMenus::viewMenuAdditions(context, commands), "liveSurface");
     entry.perform();
@@ -386,9 +422,9 @@ TEST_F(AppMenusTest, LiveSurfaceSwitchDoesNothingWhileTheAppLooksPlain) {
 
 TEST_F(AppMenusTest, EditMenuShowsTheTeachingEntryAndEditFeatureCommands) {
     EXPECT_EQ(ids(AppMenus::editMenuAdditions(context, commands)), (std::vector<std::string>{"teachWord"}));
-    context.editFeatureCommands = {
-        {"voice.start", "Start Voice", FeatureMenuPlace::edit, FeatureShortcut{"d", true, true, false, false}, "voice"},
-        {"other", "Elsewhere", FeatureMenuPlace::view, std::nullopt, "x"}};
+    context.editFeatureCommands = {{"voice.start", "Start Voice", FeatureMenuPlace::edit,
+                                    FeatureShortcut{"d", true, true, false, false}, "voice"},
+                                   {"other", "Elsewhere", FeatureMenuPlace::view, std::nullopt, "x"}};
     const auto edit = AppMenus::editMenuAdditions(context, commands);
     ASSERT_EQ(edit.size(), 2u);
     EXPECT_EQ(edit[1].title, "Start Voice");
@@ -428,19 +464,31 @@ TEST_F(AppMenusTest, ShortcutsAreUniqueAndLeaveTheDesktopsKeysAlone) {
         collectShortcuts(menu.entries, byKey, clashes);
     EXPECT_TRUE(clashes.empty()) << clashes.front();
     for (const auto& reserved : AppMenus::desktopReservedShortcuts()) {
-        const auto key = QKeySequence(QString::fromStdString(reserved)).toString(QKeySequence::PortableText).toStdString();
+        const auto key =
+            QKeySequence(QString::fromStdString(reserved)).toString(QKeySequence::PortableText).toStdString();
         EXPECT_EQ(byKey.count(key), 0u) << reserved << " is used by " << byKey[key];
     }
     // Command is Ctrl, Option is Alt.
     const std::vector<std::pair<std::string, std::string>> mapped{
-        {"Ctrl+N", "newTranscription"},  {"Ctrl+Alt+N", "newNote"},       {"Ctrl+Alt+Shift+N", "detailedSetup"},
-        {"Ctrl+E", "improve"},           {"Ctrl+Shift+P", "pin"},         {"Ctrl+Alt+E", "editNote"},
-        {"Ctrl+Shift+M", "markMoment"},  {"Ctrl+Alt+.", "stopAndSave"},   {"Ctrl+S", "saveMarkdown"},
-        {"Ctrl+1", "notePane"},          {"Ctrl+[", "back"},              {"Ctrl+K", "search"},
-        {"Ctrl+Alt+5", "takeFive"},      {"Ctrl+Shift+T", "insertTimestamp"}, {"Ctrl+Alt+S", "toggleMenu"},
+        {"Ctrl+N", "newTranscription"},
+        {"Ctrl+Alt+N", "newNote"},
+        {"Ctrl+Alt+Shift+N", "detailedSetup"},
+        {"Ctrl+E", "improve"},
+        {"Ctrl+Shift+P", "pin"},
+        {"Ctrl+Alt+E", "editNote"},
+        {"Ctrl+Shift+M", "markMoment"},
+        {"Ctrl+Alt+.", "stopAndSave"},
+        {"Ctrl+S", "saveMarkdown"},
+        {"Ctrl+1", "notePane"},
+        {"Ctrl+[", "back"},
+        {"Ctrl+K", "search"},
+        {"Ctrl+Alt+5", "takeFive"},
+        {"Ctrl+Shift+T", "insertTimestamp"},
+        {"Ctrl+Alt+S", "toggleMenu"},
     };
     for (const auto& [shortcut, id] : mapped) {
-        const auto key = QKeySequence(QString::fromStdString(shortcut)).toString(QKeySequence::PortableText).toStdString();
+        const auto key =
+            QKeySequence(QString::fromStdString(shortcut)).toString(QKeySequence::PortableText).toStdString();
         EXPECT_EQ(byKey[key], id) << shortcut;
     }
 }
@@ -449,7 +497,8 @@ TEST_F(AppMenusTest, MenuBarOrder) {
     std::vector<std::string> titles;
     for (const auto& menu : AppMenus::menuBar(context, commands))
         titles.push_back(menu.title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Lumivane", "File", "Edit", "View", "Note", "Share", "Window", "Help"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Lumivane", "File", "Edit", "View", "Note", "Share", "Window",
+                                                "Help"}));
 }
 
 } // namespace

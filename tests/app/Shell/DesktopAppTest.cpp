@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -71,19 +72,32 @@ protected:
             model.defaults = &defaults;
             model.clock = &clock;
             model.isTestProcess = true;
-            model.makeBusyMarker = [this] { return std::make_unique<RecordingMarker>(&busyVerdicts); };
-            return LumivaneAppModel::make({ArtifactStore(environment.libraryRoot() / "meetings"), std::nullopt, false},
-                                          std::move(model));
+            model.makeBusyMarker = [this] {
+                return std::make_unique<RecordingMarker>(&busyVerdicts);
+            };
+            return LumivaneAppModel::make(
+                {ArtifactStore(environment.libraryRoot() / "meetings"), std::nullopt, false},
+                std::move(model));
         };
-        s.operations.startInstantly = [this] { calls.push_back("startInstantly"); };
-        s.operations.stopRecording = [this] { calls.push_back("stopRecording"); };
-        s.log = [this](const std::string& line, const std::string& category) { logLines.emplace_back(line, category); };
+        s.operations.startInstantly = [this] {
+            calls.push_back("startInstantly");
+        };
+        s.operations.stopRecording = [this] {
+            calls.push_back("stopRecording");
+        };
+        s.log = [this](const std::string& line, const std::string& category) {
+            logLines.emplace_back(line, category);
+        };
         s.shareDozuStyle = [this](const std::string& style) {
             calls.push_back("share " + style);
             return dozuStyleChangesWidgets;
         };
-        s.reloadWidgetTimelines = [this](const std::string& kind) { widgetReloads.push_back(kind); };
-        s.performLink = [this](const QUrl& url) { performedLinks.push_back(url.toString()); };
+        s.reloadWidgetTimelines = [this](const std::string& kind) {
+            widgetReloads.push_back(kind);
+        };
+        s.performLink = [this](const QUrl& url) {
+            performedLinks.push_back(url.toString());
+        };
         s.showsTrayIcon = false;
         s.productURL = "https://lumivane.org";
         return s;
@@ -112,8 +126,8 @@ protected:
 
     MeetingListItem addMeeting(const std::string& title) {
         MeetingMetadata metadata(Uuid::random(), title, Instant::fromSecondsSince1970(1'767'225'600),
-                                 Instant::fromSecondsSince1970(1'767'229'200), MeetingStatus::ready, "general",
-                                 MeetingCaptureMode::conversation);
+                                 Instant::fromSecondsSince1970(1'767'229'200), MeetingStatus::ready,
+                                 "general", MeetingCaptureMode::conversation);
         const auto artifacts = ArtifactStore(environment.libraryRoot() / "meetings").createMeeting(metadata);
         MeetingListItem item{metadata, artifacts};
         app->model().meetings.modify([&](auto& list) { list.push_back(item); });
@@ -170,6 +184,7 @@ TEST_F(DesktopAppTest, MenuActionsFollowTheModel) {
 TEST_F(DesktopAppTest, ShortcutsRunTheirCommandsOnlyWhileEnabled) {
     start();
     auto* window = openMain();
+    calls.clear();
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(waitFor([&] { return calls == std::vector<std::string>{"startInstantly"}; }));
 
@@ -378,6 +393,26 @@ TEST_F(DesktopAppTest, TrayMenuAndTooltipFollowTheRecording) {
     settle();
     EXPECT_FALSE(tray->hasPendingMark());
     EXPECT_EQ(tray->view().glyph, MenuBarGlyphState::idle);
+}
+
+TEST_F(DesktopAppTest, AlwaysWriteThisAsTeachesTheSelectionOrNothing) {
+    std::vector<std::string> taught;
+    auto given = services();
+    given.operations.teachWord = [&](const std::string& selection) { taught.push_back(selection); };
+    defaults.setInteger(AppSettings::onboardingKey, 3);
+    app = std::make_unique<LumivaneDesktopApp>(std::move(given));
+    app->buildScenes();
+    auto* window = openMain();
+    auto* field = new QLineEdit("call Jon tomorrow", window);
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field; }));
+    action("edit", "teachWord")->trigger();
+    ASSERT_TRUE(waitFor([&] { return taught.size() == 1; }));
+    field->setSelection(5, 3);
+    action("edit", "teachWord")->trigger();
+    ASSERT_TRUE(waitFor([&] { return taught.size() == 2; }));
+    EXPECT_EQ(taught, (std::vector<std::string>{"", "Jon"}));
 }
 
 TEST_F(DesktopAppTest, MenuBarNotificationsReachTheBus) {

@@ -1,7 +1,6 @@
 #include "app/LumivaneApp/MenuBarLabel.h"
 
 #include <cmath>
-
 #include <gtest/gtest.h>
 
 namespace lumivane {
@@ -22,12 +21,15 @@ TEST(MenuBarLabel, GlyphFollowsPhaseAndNoteWork) {
         {RecordingPhase::preparing(), std::nullopt, std::nullopt, MenuBarGlyphState::recording},
         {RecordingPhase::recording(), meeting, NoteProgressStage::writing, MenuBarGlyphState::recording},
         {RecordingPhase::paused(), std::nullopt, std::nullopt, MenuBarGlyphState::paused},
-        {RecordingPhase::stopping(), meeting, NoteProgressStage::transcript, MenuBarGlyphState::processingTranscript},
+        {RecordingPhase::stopping(), meeting, NoteProgressStage::transcript,
+         MenuBarGlyphState::processingTranscript},
         {RecordingPhase::stopping(), std::nullopt, std::nullopt, MenuBarGlyphState::processing},
         {RecordingPhase::idle(), meeting, std::nullopt, MenuBarGlyphState::processing},
         {RecordingPhase::idle(), meeting, NoteProgressStage::finishingAudio, MenuBarGlyphState::processing},
-        {RecordingPhase::failed("x"), meeting, NoteProgressStage::speakers, MenuBarGlyphState::processingSpeakers},
-        {RecordingPhase::stopFailed("x"), meeting, NoteProgressStage::writing, MenuBarGlyphState::processingWriting},
+        {RecordingPhase::failed("x"), meeting, NoteProgressStage::speakers,
+         MenuBarGlyphState::processingSpeakers},
+        {RecordingPhase::stopFailed("x"), meeting, NoteProgressStage::writing,
+         MenuBarGlyphState::processingWriting},
         {RecordingPhase::stopFailed("x"), std::nullopt, NoteProgressStage::writing, MenuBarGlyphState::idle},
     };
     for (const auto& c : cases) {
@@ -76,7 +78,8 @@ TEST(MenuBarLabel, NoTextWhileAStartOrStopIsUnderWay) {
     MenuBarLabelInputs inputs;
     inputs.showNextMeetingInMenuBar = true;
     inputs.nextMeetingText = "Standup in 5m";
-    for (auto phase : {RecordingPhase::preparing(), RecordingPhase::stopping(), RecordingPhase::stopFailed("x")}) {
+    for (auto phase :
+         {RecordingPhase::preparing(), RecordingPhase::stopping(), RecordingPhase::stopFailed("x")}) {
         inputs.phase = phase;
         EXPECT_EQ(menuBarLabel(inputs).text, std::nullopt);
     }
@@ -88,9 +91,12 @@ TEST(MenuBarLabel, NoTextWhileAStartOrStopIsUnderWay) {
 
 TEST(MenuBarLabel, NarrowRunningTime) {
     const std::vector<std::pair<double, std::string>> cases{
-        {0, "<1m"},       {-5, "<1m"},     {59.9, "<1m"},   {59.995, "1m"}, {60, "1m"},
-        {12 * 60, "12m"}, {3599, "59m"},   {3600, "1h"},    {3900, "1h 05"}, {2 * 3600 + 59 * 60, "2h 59"},
-        {1e12, "999h"},   {std::nan(""), "<1m"},
+        {0, "<1m"},      {-5, "<1m"},
+        {59.9, "<1m"},   {59.995, "1m"},
+        {60, "1m"},      {12 * 60, "12m"},
+        {3599, "59m"},   {3600, "1h"},
+        {3900, "1h 05"}, {2 * 3600 + 59 * 60, "2h 59"},
+        {1e12, "999h"},  {std::nan(""), "<1m"},
     };
     for (const auto& [seconds, expected] : cases)
         EXPECT_EQ(narrowRunningTime(seconds), expected) << seconds;
