@@ -265,6 +265,8 @@ public:
     Published<bool> isPresentingGranolaImport{announcer_, false};
     Published<bool> isPresentingNewFolder{announcer_, false};
     Published<std::optional<Uuid>> newFolderMeetingID{announcer_, std::nullopt};
+    // Brings the main window forward; the application sets it each time it attaches its controllers.
+    std::function<void()> openMainWindow;
 
     // --- Recording ---
     Published<RecordingPhase> phase{announcer_, RecordingPhase::idle()};
