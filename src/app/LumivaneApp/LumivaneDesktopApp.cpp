@@ -126,6 +126,7 @@ void LumivaneDesktopApp::runStartupSteps() {
     UserDefaults& defaults = *services_.defaults;
     if (services_.log) {
         ProcessingDiagnostics::setSink([log = services_.log](const std::string& line) { log(line, "note-writing"); });
+        ProcessingDiagnostics::setSystemLogPrefix(BuildInfo::identifierPrefix);
     }
     StartupMigrations::migrateLegacySea(defaults);
     StartupMigrations::migrateLeftMenu(defaults);

@@ -225,12 +225,13 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
                                      failureCategory);
     };
 
+    using LogLevel = ProcessingDiagnostics::SystemLogLevel;
     bool retryMayHelp = true;
     std::optional<std::string> suggestedTitle;
 
     const bool resumes = partialNoteChunks && cachedNoteGenerator;
     if (!attemptOnDeviceWriter || (!noteGenerator && !resumes)) {
-        ProcessingDiagnostics::send("On-device writer skipped: caller disabled the attempt");
+        ProcessingDiagnostics::note(LogLevel::normal, "On-device writer skipped: caller disabled the attempt");
     } else {
         std::mutex progressLock;
         std::optional<std::pair<int, int>> lastProgress;
@@ -252,14 +253,14 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
                     std::lock_guard lock(progressLock);
                     if (lastProgress) steps = lastProgress->second;
                 }
-                ProcessingDiagnostics::send("On-device writer succeeded, writing steps: " + std::to_string(steps) +
+                ProcessingDiagnostics::note(LogLevel::normal, "On-device writer succeeded, writing steps: " + std::to_string(steps) +
                                             ", parts not summarized: " + std::to_string(written->skippedParts));
                 const auto note =
                     withWriterFooter(finished(finishing, written->markdown, marks, transcript, meeting), written->footer);
                 return MeetingProcessingResult{transcript, note, prompt, NoteWriterKind::onDeviceModel, suggestedTitle,
                                                false, written->skippedParts, true};
             }
-            ProcessingDiagnostics::send("On-device writer returned no result, falling back to extractive note");
+            ProcessingDiagnostics::note(LogLevel::normal, "On-device writer returned no result, falling back to extractive note");
         } catch (const CancellationError&) {
             throw CancellationError();
         } catch (...) {
@@ -272,7 +273,7 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
                 line += lastProgress ? ", chunk: " + std::to_string(lastProgress->first) + "/" + std::to_string(lastProgress->second)
                                      : std::string(", no chunk progress");
             }
-            ProcessingDiagnostics::send(line);
+            ProcessingDiagnostics::note(LogLevel::error, line);
             retryMayHelp = OnDeviceModelFailure::laterRetryMayHelp(error);
         }
     }

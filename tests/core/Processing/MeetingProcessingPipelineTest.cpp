@@ -67,15 +67,28 @@ MeetingMetadata meeting(const std::string& title, MeetingCaptureMode mode = Meet
 }
 
 struct Diagnostics {
+    struct SystemLine {
+        ProcessingDiagnostics::SystemLogLevel level;
+        std::string subsystem, category, line;
+    };
     std::mutex lock;
     std::vector<std::string> lines;
+    std::vector<SystemLine> systemLines;
     Diagnostics() {
         ProcessingDiagnostics::setSink([this](const std::string& line) {
             std::lock_guard guard(lock);
             lines.push_back(line);
         });
+        ProcessingDiagnostics::setSystemLog([this](ProcessingDiagnostics::SystemLogLevel level, const std::string& subsystem,
+                                                   const std::string& category, const std::string& line) {
+            std::lock_guard guard(lock);
+            systemLines.push_back({level, subsystem, category, line});
+        });
     }
-    ~Diagnostics() { ProcessingDiagnostics::setSink({}); }
+    ~Diagnostics() {
+        ProcessingDiagnostics::setSink({});
+        ProcessingDiagnostics::setSystemLog({});
+    }
 };
 
 const std::string decision = "Well, I mean, we agreed that the launch moves to the second week of the quarter.";
@@ -183,6 +196,7 @@ TEST(MeetingProcessingPipeline, WriterOutcomesFallBackToTheExtractiveNote) {
         NoteGenerator writer;
         bool attempt;
         std::string line;
+        ProcessingDiagnostics::SystemLogLevel level = ProcessingDiagnostics::SystemLogLevel::normal;
     };
     const NoteGenerator none = [](auto&&...) { return std::optional<OnDeviceNoteResult>(); };
     const NoteGenerator failsWithProgress = [](const MeetingMetadata&, const TranscriptDocument&, const std::vector<RawNote>&,
@@ -195,9 +209,11 @@ TEST(MeetingProcessingPipeline, WriterOutcomesFallBackToTheExtractiveNote) {
     const Case cases[] = {
         {"declines", none, true, "On-device writer returned no result, falling back to extractive note"},
         {"fails after progress", failsWithProgress, true,
-         "On-device writer failed, type: std.invalid_argument, category=other domain=std.invalid_argument code=1, error: redacted, chunk: 3/7"},
+         "On-device writer failed, type: std.invalid_argument, category=other domain=std.invalid_argument code=1, error: redacted, chunk: 3/7",
+         ProcessingDiagnostics::SystemLogLevel::error},
         {"fails at once", failsAtOnce, true,
-         "On-device writer failed, type: std.runtime_error, category=other domain=std.runtime_error code=1, error: redacted, no chunk progress"},
+         "On-device writer failed, type: std.runtime_error, category=other domain=std.runtime_error code=1, error: redacted, no chunk progress",
+         ProcessingDiagnostics::SystemLogLevel::error},
         {"not attempted", failsAtOnce, false, "On-device writer skipped: caller disabled the attempt"},
     };
     for (const auto& c : cases) {
@@ -211,6 +227,12 @@ TEST(MeetingProcessingPipeline, WriterOutcomesFallBackToTheExtractiveNote) {
         EXPECT_NE(result.smartSummary.find("We agreed that the launch moves"), std::string::npos) << c.name;
         ASSERT_FALSE(diagnostics.lines.empty()) << c.name;
         EXPECT_EQ(diagnostics.lines.back(), c.line) << c.name;
+        // The system log hears the same line, at error level for a failure, under the app's subsystem.
+        ASSERT_EQ(diagnostics.systemLines.size(), 1u) << c.name;
+        EXPECT_EQ(diagnostics.systemLines[0].line, c.line) << c.name;
+        EXPECT_EQ(diagnostics.systemLines[0].level, c.level) << c.name;
+        EXPECT_EQ(diagnostics.systemLines[0].subsystem, "org.lumivane.app") << c.name;
+        EXPECT_EQ(diagnostics.systemLines[0].category, "note-writing") << c.name;
     }
 }
 
