@@ -1,5 +1,6 @@
 #include "core/OnDeviceNotes/OnDeviceModelTimeout.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriter.h"
+#include "core/concurrency/Cancellation.h"
 
 #include <cstdio>
 
@@ -51,16 +52,6 @@ std::optional<SkippedNotePart> skippedPart(const std::vector<NumberedSentence>& 
                                            const OnDeviceModelFailure& failure) {
     if (sentences.empty()) return std::nullopt;
     return SkippedNotePart{sentences.front().id, sentences.back().id, failure};
-}
-
-[[noreturn]] void rethrowAsCancellation(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        throw CancellationError();
-    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/OnDeviceNotes/OnDeviceNoteWriter.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/base/Text.h"
+#include "core/concurrency/Cancellation.h"
 
 #include <algorithm>
 #include <variant>
@@ -78,16 +79,6 @@ void rebase(ModelCallCounter* calls, std::int64_t change) {
     if (!calls || !calls->mergesLeft) return;
     calls->mergesLeft = std::max<std::int64_t>(0, *calls->mergesLeft + change);
     calls->total = calls->step + *calls->mergesLeft;
-}
-
-[[noreturn]] void rethrowAsCancellation(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        throw CancellationError();
-    }
 }
 
 bool isContentFailure(const OnDeviceModelFailure& failure) {

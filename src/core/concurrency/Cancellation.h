@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -14,6 +15,18 @@ public:
 
 inline void throwIfCancelled(const std::stop_token& stop) {
     if (stop.stop_requested()) throw CancellationError();
+}
+
+// Rethrows a failure seen while cancelling as the cancellation it stands for; a cancellation passes
+// through as it is.
+[[noreturn]] inline void rethrowAsCancellation(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        throw CancellationError();
+    }
 }
 
 // A stop source that also stops when a parent token does: cancelling a parent run cancels its children,
