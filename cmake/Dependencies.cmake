@@ -27,6 +27,8 @@ pkg_check_modules(FFMPEG IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil
 pkg_check_modules(LIBSECRET IMPORTED_TARGET GLOBAL libsecret-1)
 pkg_check_modules(LIBNOTIFY IMPORTED_TARGET GLOBAL libnotify)
 pkg_check_modules(LIBICAL IMPORTED_TARGET GLOBAL libical)
+# GDBus, for the logind sleep inhibitor held while notes are written.
+pkg_check_modules(GIO IMPORTED_TARGET GLOBAL gio-unix-2.0)
 
 if(LUMIVANE_TESTS)
   find_package(GTest REQUIRED)
@@ -37,4 +39,7 @@ if(LUMIVANE_BENCHMARKS)
 endif()
 
 # The desktop application and its views; domain libraries never link it.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network)
+if(LUMIVANE_TESTS)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()

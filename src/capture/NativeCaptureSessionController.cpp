@@ -120,7 +120,8 @@ void NativeCaptureSessionController::interrupted(const std::shared_ptr<CallCaptu
             return;
         session_.reset();
     }
-    reportUnexpectedEnding(std::move(ending));
+    if (onUnexpectedEnding)
+        onUnexpectedEnding(ending);
 }
 
 bool NativeCaptureSessionController::microphoneIsAvailable(AudioSystem& audio) {

@@ -64,10 +64,11 @@ void LumivaneAppModel::phaseChanged(const RecordingPhase& old) {
     const bool paused = current.kind() == RecordingPhase::Case::paused;
     services_.inputLevel->follow(recording, paused);
     services_.noAudio->follow(recording, paused);
+    if (!services_.noAudio->hasMonitor())
+        clearNoAudioSignals();
 
     if (liveTranscriptionEnabled && recording) {
-        services_.liveTranscription->start();
-        services_.liveSystemTranscription->start();
+        startLiveTranscription();
         return;
     }
     if (!paused) {
@@ -147,12 +148,5 @@ void LumivaneAppModel::setLiveMeetingSurface(LiveMeetingSurface surface) {
     liveSurfaceChoice.set(LiveSurfaceChoice{*activeMeetingID(), surface});
 }
 
-void LumivaneAppModel::drainProcessingQueue() {
-    // Local processing comes with the meeting processor; until then nothing waits in the queue.
-}
-
-void LumivaneAppModel::followSpeakerNames(const RecordingPhase&) {
-    // Speaker names from meeting windows come with the speaker-name recorder.
-}
 
 } // namespace lumivane

@@ -57,7 +57,7 @@ Task<> LumivaneAppModel::finishLivePart() {
             TranscriptMerger::merge({livePartSegments, TranscriptMerger::offset(document->segments, livePartOffset)});
         liveTranscriptSegments.set(livePartSegments);
     }
-    for (const auto& [channel, finalized] : transcriber->finalizedMilliseconds()) {
+    for (const auto& [channel, finalized] : transcriber->finalizedMilliseconds) {
         auto& carried = liveFinalizedBeforePart[channel];
         carried = std::max(carried, livePartOffset + finalized);
     }
@@ -70,12 +70,12 @@ void LumivaneAppModel::mergeResumedSegment(const ChannelFiles& segment, const Me
     const ChannelFiles target = activeResume ? ChannelFiles{activeResume->microphoneAudio, activeResume->systemAudio}
                                              : ChannelFiles{artifacts.microphoneAudio(), artifacts.systemAudio()};
     const bool inPerson = activeMetadata && activeMetadata->captureMode == MeetingCaptureMode::inPerson;
-    if (!fileExists(segment.microphone))
+    if (!fileExists(segment.mic))
         throw ResumeAudioMerger::MergeError(ResumeAudioMerger::MergeError::Case::missingChannel);
     if (fileExists(segment.system)) {
-        ResumeAudioMerger::mergePair(target.microphone, segment.microphone, target.system, segment.system);
+        ResumeAudioMerger::mergePair(target.mic, segment.mic, target.system, segment.system);
     } else if (inPerson) {
-        ResumeAudioMerger::merge(target.microphone, segment.microphone);
+        ResumeAudioMerger::merge(target.mic, segment.mic);
     } else {
         throw ResumeAudioMerger::MergeError(ResumeAudioMerger::MergeError::Case::missingChannel);
     }
@@ -92,7 +92,7 @@ Task<> LumivaneAppModel::pauseRecording() {
         watcher->stop();
     phase.set(RecordingPhase::stopping());
 
-    auto controller = captureController;
+    auto controller = services_.captureController;
     std::exception_ptr failure;
     try {
         if (!controller)
@@ -156,7 +156,7 @@ Task<> LumivaneAppModel::resumeRecording() {
         co_return;
     const ChannelFiles target = targetChannelFiles();
     const auto [segmentMicrophone, segmentSystem] =
-        RecordingRecords::unusedPauseSegmentURLs(target.microphone, target.system);
+        RecordingRecords::unusedPauseSegmentURLs(target.mic, target.system);
     const ChannelFiles segment{segmentMicrophone, segmentSystem};
     phase.set(RecordingPhase::preparing());
     std::optional<std::string> deviceUID;
@@ -164,7 +164,7 @@ Task<> LumivaneAppModel::resumeRecording() {
         if (auto* chosen = std::get_if<MicrophoneResolution::Chosen>(&activeRecordingMicrophone->value))
             deviceUID = chosen->device.uid;
 
-    auto controller = captureController;
+    auto controller = services_.captureController;
     const auto mode = activeMetadata->captureMode;
     Instant captureStart;
     try {
@@ -172,7 +172,7 @@ Task<> LumivaneAppModel::resumeRecording() {
             throw std::runtime_error(appText("No recording device is set up."));
         controller->setNextMicrophoneDeviceUID(deviceUID);
         auto work3 = onRecordingWorker(
-            [controller, segment, mode] { return controller->start(segment.microphone, segment.system, mode); });
+            [controller, segment, mode] { return controller->start(segment.mic, segment.system, mode); });
         captureStart = co_await work3;
     } catch (...) {
         phase.set(RecordingPhase::paused());
@@ -182,7 +182,7 @@ Task<> LumivaneAppModel::resumeRecording() {
     }
     pendingResumeSegment = segment;
     livePartOffset = RecordingRecords::roundedMilliseconds(
-        recordedAudioSeconds(target.microphone, target.system).value_or(0));
+        recordedAudioSeconds(target.mic, target.system).value_or(0));
 
     if (!activeResume) {
         const MeetingMetadata resumed = RecordingRecords::carried(*activeMetadata, MeetingStatus::recording);

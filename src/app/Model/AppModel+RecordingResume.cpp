@@ -172,8 +172,9 @@ Task<> LumivaneAppModel::beginResumedPart(Uuid meetingID) {
     activeResume = resume;
     recordingCompanions->clearSilenceBanner();
     selectedMeetingID.set(meetingID);
-    liveNoteLines = LiveNoteLines(typedNotes);
-    scratchDraft = liveNoteLines.text();
+    const LiveNoteLines typedLines(typedNotes);
+    liveNoteLines.set(typedLines.stored());
+    scratchDraft = typedLines.text();
     livePartSegments.clear();
     livePartsComplete = false;
     livePartOffset = 0;
@@ -182,14 +183,14 @@ Task<> LumivaneAppModel::beginResumedPart(Uuid meetingID) {
     liveTranscriptSegments.set({});
     chooseMicrophoneForNewRecording();
 
-    auto controller = captureController;
+    auto controller = services_.captureController;
     const ChannelFiles part{resume.microphoneAudio, resume.systemAudio};
     Instant captureStart;
     try {
         if (!controller)
             throw std::runtime_error(appText("No recording device is set up."));
         auto work1 = onRecordingWorker(
-            [controller, part, mode] { return controller->start(part.microphone, part.system, mode); });
+            [controller, part, mode] { return controller->start(part.mic, part.system, mode); });
         captureStart = co_await work1;
     } catch (...) {
         const auto description = describe(std::current_exception());
@@ -239,7 +240,7 @@ Task<> LumivaneAppModel::finishResumedCapture(CaptureResult result) {
     const Instant partStart = resume.partStartedAt.value_or(result.startedAt);
     const double partSeconds = RecordingRecords::recordedSecondsAtStop(
         recordedAudioSeconds(resume.microphoneAudio, resume.systemAudio), partStart, result.endedAt);
-    const auto typedNotes = RawNotesParser::parse(liveNoteLines.stored());
+    const auto typedNotes = RawNotesParser::parse(liveNoteLines());
 
     PendingResumedPart pending;
     pending.number = resume.partNumber;

@@ -175,8 +175,8 @@ void LumivaneAppModel::chooseMicrophoneForNewRecording() {
         microphoneNotice.set(appText("Using the computer's default microphone. Your chosen microphone is not connected."));
     else
         microphoneNotice.set(std::nullopt);
-    if (captureController)
-        captureController->setNextMicrophoneDeviceUID(resolution.deviceUID());
+    if (services_.captureController)
+        services_.captureController->setNextMicrophoneDeviceUID(resolution.deviceUID());
 }
 
 void LumivaneAppModel::startSilenceWatcher(const Uuid& meetingID, const MeetingArtifacts& artifacts,
@@ -203,7 +203,7 @@ void LumivaneAppModel::startSilenceWatcher(const Uuid& meetingID, const MeetingA
 
     SilenceWatchPlan plan;
     plan.meetingID = meetingID;
-    plan.chunkDirectories = RecordingRecords::silenceChunkDirectories(files.microphone, files.system, mode);
+    plan.chunkDirectories = RecordingRecords::silenceChunkDirectories(files.mic, files.system, mode);
     plan.nudgeAfter = static_cast<double>(nudgeMinutes) * 60;
     plan.stopGrace = static_cast<double>(graceMinutes) * 60;
     plan.lastLoudAt = startedAt;
@@ -253,15 +253,9 @@ void LumivaneAppModel::resetActiveSession() {
     recordingStartedAt.set(std::nullopt);
     pausedAt.reset();
     recordingCompanions->clearLiveCard();
-    liveNoteLines = LiveNoteLines();
+    liveNoteLines.set("");
     scratchDraft.clear();
     isShowingMarked.set(false);
-}
-
-void LumivaneAppModel::followLiveTranscript(std::shared_ptr<LiveMeetingTranscriber> transcriber) {
-    liveMeetingTranscriber = std::move(transcriber);
-    if (liveMeetingTranscriber)
-        liveMeetingTranscriber->start();
 }
 
 void LumivaneAppModel::startLiveTranscriber(const MeetingMetadata& meeting, const MeetingArtifacts& artifacts,
@@ -297,6 +291,49 @@ void LumivaneAppModel::runRecordingTask(Task<> task) {
         --*counter;
     }(std::move(task), std::move(counter))
                                                               .detach();
+}
+
+void LumivaneAppModel::wireRecordingOperations() {
+    std::weak_ptr<LumivaneAppModel> weak = weak_from_this();
+    auto& hooks = recordingOperations;
+    hooks.failActiveCapture = [weak](std::exception_ptr error) {
+        if (auto model = weak.lock())
+            model->runRecordingTask(model->failActiveCapture(std::move(error)));
+    };
+    // Only a capture that ended by itself arrives here: its live part is finished first.
+    hooks.finishCapture = [weak](const CaptureResult& result) {
+        if (auto model = weak.lock())
+            model->runRecordingTask(model->finishUnexpectedlyEndedCapture(result));
+    };
+    hooks.handleSilenceEndAndSave = [weak](std::optional<Uuid> meetingID, std::optional<int> quietMinutes) {
+        if (auto model = weak.lock())
+            model->handleSilenceEndAndSave(meetingID, quietMinutes ? std::optional<std::int64_t>(*quietMinutes)
+                                                                   : std::nullopt);
+    };
+    hooks.handleSilenceKeepRecording = [weak](std::optional<Uuid> meetingID) {
+        if (auto model = weak.lock())
+            model->handleSilenceKeepRecording(meetingID);
+    };
+    hooks.startFromCallSuggestion = [weak] {
+        if (auto model = weak.lock())
+            model->startFromCallSuggestion();
+    };
+    hooks.startFromMeetingReminder = [weak](const std::string& requestIdentifier) {
+        if (auto model = weak.lock())
+            model->startFromMeetingReminder(requestIdentifier);
+    };
+    hooks.stopRecording = [weak] {
+        if (auto model = weak.lock())
+            model->runRecordingTask(model->stopRecording());
+    };
+    hooks.upgradeToCall = [weak](const std::string& bundleID) {
+        if (auto model = weak.lock())
+            model->upgradeToCall(bundleID);
+    };
+    hooks.resumeUnfinishedMeetingsAtLaunch = [weak] {
+        if (auto model = weak.lock())
+            model->resumeUnfinishedMeetingsAtLaunch();
+    };
 }
 
 // --- Beginning a recording ---
@@ -412,8 +449,9 @@ Task<> LumivaneAppModel::beginRecording(RecordingStartRequest request) {
     if (request.startedFromCalendar)
         calendarOriginatedMeetingIDs.insert(id);
 
-    liveNoteLines = note ? LiveNoteLines(noteText) : LiveNoteLines();
-    scratchDraft = liveNoteLines.text();
+    const LiveNoteLines typedLines = note ? LiveNoteLines(noteText) : LiveNoteLines();
+    liveNoteLines.set(typedLines.stored());
+    scratchDraft = typedLines.text();
     livePartSegments.clear();
     livePartsComplete = true;
     livePartOffset = 0;
@@ -427,9 +465,9 @@ Task<> LumivaneAppModel::beginRecording(RecordingStartRequest request) {
     Instant captureStart;
     std::exception_ptr startFailure;
     try {
-        if (!captureController)
+        if (!services_.captureController)
             throw std::runtime_error(appText("No recording device is set up."));
-        auto controller = captureController;
+        auto controller = services_.captureController;
         const auto microphone = artifacts.microphoneAudio();
         const auto system = artifacts.systemAudio();
         const auto mode = request.captureMode;
@@ -468,7 +506,7 @@ Task<> LumivaneAppModel::beginRecording(RecordingStartRequest request) {
         if (activeMeetingID() != id || phase().kind() == RecordingPhase::Case::stopping)
             co_return;
         phase.set(RecordingPhase::stopping());
-        auto controller = captureController;
+        auto controller = services_.captureController;
         std::string description = *saveFailure;
         try {
             auto work4 = onRecordingWorker([controller] { return controller->stop(); });
@@ -501,7 +539,7 @@ Task<> LumivaneAppModel::beginRecording(RecordingStartRequest request) {
 }
 
 Task<> LumivaneAppModel::reportStartFailure(MeetingMetadata record, std::string description, bool captureStarted) {
-    if (captureController && captureController->hasActiveSession()) {
+    if (services_.captureController && services_.captureController->hasActiveSession()) {
         phase.set(RecordingPhase::stopFailed(description));
         postRecordingNotice(
             appText("Lumivane could not confirm recording stopped"),

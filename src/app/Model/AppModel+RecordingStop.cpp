@@ -80,7 +80,7 @@ Task<> LumivaneAppModel::stopRecording() {
         result = CaptureResult(startedAt, now(), activeArtifacts->microphoneAudio(), activeArtifacts->systemAudio(),
                                0, 0);
     } else {
-        auto controller = captureController;
+        auto controller = services_.captureController;
         std::exception_ptr failure;
         try {
             if (!controller)
@@ -117,29 +117,13 @@ Task<> LumivaneAppModel::stopRecording() {
     co_await step3;
 }
 
-void LumivaneAppModel::attachCaptureController(std::shared_ptr<MeetingCaptureSessionControlling> controller) {
-    captureController = std::move(controller);
-    if (!captureController)
-        return;
-    std::weak_ptr<LumivaneAppModel> weak = weak_from_this();
-    MainExecutor* main = services_.main;
-    captureController->setOnUnexpectedEnding([weak, main](MeetingCaptureSessionControlling::Ending ending) {
-        // The main executor lives at least as long as the model.
-        if (weak.expired())
-            return;
-        main->post([weak, ending = std::move(ending)] {
-            if (auto model = weak.lock())
-                model->captureEndedUnexpectedly(ending);
-        });
-    });
-}
-
 void LumivaneAppModel::captureEndedUnexpectedly(MeetingCaptureSessionControlling::Ending ending) {
     if (!activeMeetingID())
         return;
     runRecordingTask([](std::weak_ptr<LumivaneAppModel> weak, MainExecutor* main, Uuid meetingID,
                         MeetingCaptureSessionControlling::Ending ending) -> Task<> {
-        co_await YieldToMain{*main};
+        YieldToMain toMain{*main};
+        co_await toMain;
         auto model = weak.lock();
         if (!model || model->activeMeetingID() != meetingID)
             co_return;
@@ -216,7 +200,7 @@ Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
     captured.startedAt = result.startedAt < active.startedAt ? result.startedAt : active.startedAt;
     captured.endedAt = result.endedAt;
     captured.awaitingKeep = veryShort;
-    const auto typedNotes = RawNotesParser::parse(liveNoteLines.stored());
+    const auto typedNotes = RawNotesParser::parse(liveNoteLines());
 
     try {
         store->save(captured, artifacts);
@@ -310,7 +294,7 @@ Task<> LumivaneAppModel::failActiveCapture(std::exception_ptr error) {
     const std::string description = describe(error);
     if (auto watcher = std::exchange(silenceWatcher, nullptr))
         watcher->stop();
-    if (captureController && captureController->hasActiveSession()) {
+    if (services_.captureController && services_.captureController->hasActiveSession()) {
         phase.set(RecordingPhase::stopFailed(description));
         postRecordingNotice(appText("Lumivane could not confirm recording stopped"),
                             appText("The capture session is still attached so you can safely retry Stop.") + "\n\n" +

@@ -38,11 +38,6 @@ std::string describe(const std::exception_ptr& error) {
 
 } // namespace
 
-bool LumivaneAppModel::isRecordingInRoom() const {
-    return phase().kind() == RecordingPhase::Case::recording && !activeResume && !upgradeTask && activeMetadata &&
-           activeMetadata->captureMode == MeetingCaptureMode::inPerson;
-}
-
 void LumivaneAppModel::upgradeToCall(const std::string& bundleID) {
     if (!isRecordingInRoom())
         return;
@@ -67,12 +62,12 @@ Task<Instant> LumivaneAppModel::startUpgradeSegment(MeetingArtifacts artifacts, 
     if (activeRecordingMicrophone)
         if (auto* chosen = std::get_if<MicrophoneResolution::Chosen>(&activeRecordingMicrophone->value))
             deviceUID = chosen->device.uid;
-    auto controller = captureController;
+    auto controller = services_.captureController;
     if (!controller)
         throw std::runtime_error(appText("No recording device is set up."));
     controller->setNextMicrophoneDeviceUID(deviceUID);
     auto work1 = onRecordingWorker(
-        [controller, segment, mode] { return controller->start(segment.microphone, segment.system, mode); });
+        [controller, segment, mode] { return controller->start(segment.mic, segment.system, mode); });
     const Instant startedAt = co_await work1;
     pendingResumeSegment = segment;
     co_return startedAt;
@@ -117,7 +112,7 @@ Task<> LumivaneAppModel::performUpgradeToCall(std::string bundleID) {
     if (auto watcher = std::exchange(silenceWatcher, nullptr))
         watcher->stop();
 
-    auto controller = captureController;
+    auto controller = services_.captureController;
     std::optional<CaptureResult> roomResult;
     std::exception_ptr failure;
     try {
@@ -210,8 +205,7 @@ Task<> LumivaneAppModel::performUpgradeToCall(std::string bundleID) {
     if (liveTranscriptionEnabled) {
         services_.liveTranscription->stop();
         services_.liveSystemTranscription->stop();
-        services_.liveTranscription->start();
-        services_.liveSystemTranscription->start();
+        startLiveTranscription();
     }
     reloadMeetings();
     if (!callStart)

@@ -30,8 +30,4 @@ void LumivaneAppModel::navigationDidMove() {
     navigationMoves += 1;
 }
 
-void LumivaneAppModel::retryRoughNoteIfNeeded(std::string_view) {
-    // Rough notes are rewritten by the meeting processor; without one there is nothing to retry.
-}
-
 } // namespace lumivane

@@ -43,11 +43,65 @@ LumivaneAppModel::LumivaneAppModel(AppModelServices services) : services_(std::m
             return std::make_shared<CustomPlaybookStore>();
         };
     }
+    if (!services_.makeLibraryAccess) {
+        services_.makeLibraryAccess = [](const ArtifactStore& store, const std::filesystem::path& folderCatalog,
+                                         std::function<bool(const Uuid&)>) -> std::shared_ptr<LibraryAccess> {
+            const auto root = store.rootDirectory().lexically_normal();
+            if (root.filename() != "meetings" ||
+                folderCatalog.lexically_normal().parent_path() != root.parent_path())
+                throw std::runtime_error("The library folder and its folder catalog are not where sync expects them.");
+            return std::make_shared<LibraryAccess>();
+        };
+    }
+    auto fill = [](auto& factory, auto make) {
+        if (!factory)
+            factory = make;
+    };
+    fill(services_.makeLibrarySync, [](std::shared_ptr<LibraryAccess>) {
+        return std::make_shared<LibrarySyncController>();
+    });
+    fill(services_.makeBackups, [](BackupSetup setup) { return std::make_shared<BackupController>(std::move(setup)); });
+    fill(services_.makeRecentlyDeleted, [](const std::filesystem::path&, std::function<bool(const Uuid&)>) {
+        return std::make_shared<RecentlyDeletedModel>();
+    });
+    fill(services_.makeCallDetector,
+         [](CallDetectorHooks hooks) { return std::make_unique<CallDetector>(std::move(hooks)); });
+    fill(services_.makePeopleModel, [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<PeopleModel>(); });
+    fill(services_.makeNoteLinks,
+         [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<MeetingLinkCardProvider>(); });
+    fill(services_.makeNoteDocumentStore,
+         [](std::optional<ArtifactStore>) { return std::make_unique<NoteDocumentStore>(); });
+    fill(services_.makeWrittenNoteDocumentStore,
+         [](std::optional<ArtifactStore>) { return std::make_unique<NoteDocumentStore>(); });
+    fill(services_.makeHubIndex, [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<HubIndex>(); });
+    fill(services_.makeDozuMapHost, [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<DozuMapHost>(); });
+    fill(services_.makeNoteOwner, [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<NoteOwner>(); });
+    fill(services_.makeTroubleshooting,
+         [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<TroubleshootingModel>(); });
+    fill(services_.makeAutoDelete,
+         [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<AutoDeleteController>(); });
+    fill(services_.makeCrashReports,
+         [](std::shared_ptr<CrashReportsModelLink>) { return std::make_unique<CrashReportsController>(); });
+    fill(services_.makeWebhooks, [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<WebhookDispatcher>(); });
+    fill(services_.makeFeedback, [](std::weak_ptr<LumivaneAppModel>) { return std::make_unique<FeedbackCenter>(); });
+    fill(services_.finalBubbles, [](const std::vector<TranscriptSegment>&) { return std::vector<LiveBubble>{}; });
+    fill(services_.tailBubbles, [](const std::vector<LiveTailLine>&, const std::vector<LiveTailLine>&,
+                                   const std::string&) { return std::vector<LiveBubble>{}; });
+    // No permission model under the sound server: a reachable input counts as authorised.
+    fill(services_.microphoneAuthorization, [] { return std::string("authorized"); });
+    fill(services_.callAudioPreflight, [] { return false; });
+    transcriptionPreferences = services_.transcriptionPreferences;
+    microphoneAuthorization = services_.microphoneAuthorization;
+    callAudioPreflight = services_.callAudioPreflight;
 }
 
 LumivaneAppModel::~LumivaneAppModel() {
     // Stop hearing other processes first: their messages would otherwise queue work for a model that is gone.
     libraryChangeObserver.reset();
+    foregroundObserver.remove();
+    maintenanceWorker_.reset();
+    if (gemmaWarmFeed)
+        gemmaWarmFeed->end(WarmFeed::End::discard);
     if (searchTask_)
         searchTask_->request_stop();
     searchWorker_.reset();
@@ -58,12 +112,17 @@ std::shared_ptr<LumivaneAppModel> LumivaneAppModel::make(Arguments arguments, Ap
         throw std::invalid_argument("the application model needs a main executor and settings");
     std::shared_ptr<LumivaneAppModel> model(new LumivaneAppModel(std::move(services)));
     model->installObservers();
+    model->wireRecordingOperations();
     model->construct(std::move(arguments));
     return model;
 }
 
 void LumivaneAppModel::installObservers() {
-    meetings.setObserver([this](const std::vector<MeetingListItem>&) { linkRevision += 1; });
+    meetings.setObserver([this](const std::vector<MeetingListItem>&) {
+        linkRevision += 1;
+        schedulePeopleRebuild();
+    });
+    liveTranscriptSegments.setObserver([this](const std::vector<TranscriptSegment>&) { liveTranscriptChanged(); });
     selectedMeetingID.setObserver([this](const std::optional<Uuid>& old) { selectionChanged(old); });
     page.setObserver([this](const ContentPage& old) { pageChanged(old); });
     phase.setObserver([this](const RecordingPhase& old) { phaseChanged(old); });
@@ -84,6 +143,9 @@ void LumivaneAppModel::installObservers() {
 }
 
 void LumivaneAppModel::construct(Arguments arguments) {
+    if (services_.makeRecordingOperations)
+        recordingOperations = services_.makeRecordingOperations(weak_from_this());
+
     // The library.
     if (arguments.artifactStore) {
         store = std::move(arguments.artifactStore);
@@ -129,11 +191,26 @@ void LumivaneAppModel::construct(Arguments arguments) {
         services_.words->attach(directory / "word-fixes.json");
     }
 
+    // Observers and callbacks, with the services that need the open library between them.
+    wireWordFixSources();
+    wireRepublishing();
+    wireModelEvents();
     wireLibraryChanges();
+    wireRecentlyDeleted(arguments);
+    attachLibraryServices(arguments);
+    if (peopleUsesRealStores)
+        startStartupTasks();
+    startLinkedFolders(arguments);
+    wireTranscriptProvider();
+    wireCapture();
+    wireNotificationResponses();
 
-    // Start-up work of a full run; launch recovery runs before it once it exists.
-    if (arguments.loadsAuxiliaryStores && store)
-        raiseRecoverableRecordingNoticeIfNeeded();
+    if (!arguments.loadsAuxiliaryStores)
+        return;
+    services_.userNotifications->setDelegate(silenceNotificationDelegate);
+    startCallDetection();
+    startLaunchRecovery();
+    startLaunchMaintenance();
 }
 
 void LumivaneAppModel::openFolders(const Arguments& arguments) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/LumivaneMenu/GetAppPlatform.h"
 #include "app/Model/AppNotice.h"
+#include "app/Model/ModelEvents.h"
 #include "app/Model/ContentPage.h"
 #include "app/Model/LibraryScope.h"
 #include "app/Model/MeetingListItem.h"
@@ -8,12 +10,13 @@
 #include "app/Model/ModelNeighbours.h"
 #include "app/Model/Published.h"
 #include "app/Model/RecordingNeighbours.h"
-#include "audio/MicrophoneSelection.h"
-#include "core/Notes/LiveNoteLines.h"
 #include "app/Model/RecordingPhase.h"
 #include "app/Model/RecordingStartRequest.h"
 #include "app/Model/SavedMeetingResume.h"
 #include "app/Notices/NoticeCenter.h"
+#include "app/ProcessingQueue.h"
+#include "core/Ask/AskContextBuilder.h"
+#include "core/KeepOnDevice/KeptMeetingLookup.h"
 #include "core/Library/ArtifactStore.h"
 #include "core/Library/MeetingFolderStore.h"
 #include "core/Models/TranscriptDocument.h"
@@ -21,16 +24,19 @@
 #include "core/concurrency/Executor.h"
 #include "core/concurrency/MainTask.h"
 #include "core/concurrency/SerialExecutor.h"
+#include "audio/CaptureResult.h"
+#include "audio/MicrophoneSelection.h"
+#include "capture/MeetingCaptureSessionControlling.h"
+#include "core/Notes/LiveNoteLines.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/library_changed/LibraryChangeChannel.h"
 #include "platform/library_changed/LibraryChangeNotification.h"
 #include "storage/MeetingDatabase.h"
-#include "capture/MeetingCaptureSessionControlling.h"
-#include "audio/CaptureResult.h"
 
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <stop_token>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +54,33 @@ struct LiveSurfaceChoice {
     Uuid meetingID;
     LiveMeetingSurface surface = LiveMeetingSurface::notes;
     bool operator==(const LiveSurfaceChoice&) const = default;
+};
+
+// The recording lifecycle's operations that the model's callbacks hand on to. The recording side
+// fills them; an empty one does nothing.
+struct RecordingOperations {
+    std::function<void(std::exception_ptr)> failActiveCapture;
+    std::function<void(const CaptureResult&)> finishCapture;
+    std::function<void(const Uuid&)> restoreDeletedMeeting;
+    std::function<void(std::optional<Uuid>, std::optional<int> quietMinutes)> handleSilenceEndAndSave;
+    std::function<void(std::optional<Uuid>)> handleSilenceKeepRecording;
+    std::function<void()> startFromCallSuggestion;
+    std::function<void(const std::string& requestIdentifier)> startFromMeetingReminder;
+    std::function<void()> stopRecording;
+    std::function<void(const std::string& bundleID)> upgradeToCall;
+    std::function<void()> resumeUnfinishedMeetingsAtLaunch;
+    std::function<void()> recoverInterruptedRecordingsAtLaunch;
+};
+
+// One bubble of the live transcript card.
+class LumivaneAppModel;
+
+struct LiveBubble {
+    std::string speaker;
+    std::string text;
+    AudioChannel channel = AudioChannel::microphone;
+    bool isFinal = false;
+    bool operator==(const LiveBubble&) const = default;
 };
 
 // The services the model is built with. Everything has a working default except the main executor,
@@ -85,17 +118,94 @@ struct AppModelServices {
         std::make_shared<LiveTranscriptionSession>();
     std::shared_ptr<LiveTranscriptionSession> liveSystemTranscription =
         std::make_shared<LiveTranscriptionSession>();
-    std::shared_ptr<RecordingPhaseFollower> inputLevel = std::make_shared<RecordingPhaseFollower>();
-    std::shared_ptr<RecordingPhaseFollower> noAudio = std::make_shared<RecordingPhaseFollower>();
+    std::shared_ptr<RecordingInputLevel> inputLevel = std::make_shared<RecordingInputLevel>();
+    std::shared_ptr<NoAudioWarningState> noAudio = std::make_shared<NoAudioWarningState>();
     std::shared_ptr<UsedDayTracker> tipsUsage = std::make_shared<UsedDayTracker>();
     std::shared_ptr<PrepSession> prepSession = std::make_shared<PrepSession>();
     std::shared_ptr<CrashRecoveryController> crashRecovery = std::make_shared<CrashRecoveryController>();
     std::shared_ptr<SilenceStopBannerState> silenceStopBanners = std::make_shared<SilenceStopBannerState>();
     std::shared_ptr<WordsModel> words = std::make_shared<WordsModel>();
     std::shared_ptr<Announcer> announcer = std::make_shared<Announcer>();
-    // The current text of a typed-notes document open in an editor, edits not yet saved included.
-    std::function<std::optional<std::string>(const Uuid& meetingID)> openNotesDocumentText;
+
+    // --- Neighbours the constructor wires ---
+    std::shared_ptr<LocalTranscriptionPreferences> transcriptionPreferences =
+        std::make_shared<LocalTranscriptionPreferences>();
+    // The note writers' progress; none until note processing gives one.
+    std::shared_ptr<NoteProgressTracker> noteProgress;
+    std::shared_ptr<ModelEvents> notifications = std::make_shared<ModelEvents>();
+    std::shared_ptr<MeetingCaptureSessionControlling> captureController =
+        std::make_shared<MeetingCaptureSessionControlling>();
+    std::shared_ptr<PostMeetingTranscriptProvider> transcriptProvider =
+        std::make_shared<PostMeetingTranscriptProvider>();
+    std::shared_ptr<FeatureSwitches> featureSwitches = std::make_shared<FeatureSwitches>();
+    std::shared_ptr<UserNotificationCenter> userNotifications = std::make_shared<UserNotificationCenter>();
+    std::shared_ptr<PreparedMeetingsController> preparedStart = std::make_shared<PreparedMeetingsController>();
+    std::shared_ptr<UpcomingMeetingsProvider> upcomingMeetings = std::make_shared<UpcomingMeetingsProvider>();
+    std::shared_ptr<DiagnosticsLog> diagnostics = std::make_shared<DiagnosticsLog>();
+    std::shared_ptr<LibraryUpkeep> upkeep = std::make_shared<LibraryUpkeep>();
+    std::shared_ptr<MeetingSpeakerNameRecorder> speakerNameRecorder = std::make_shared<MeetingSpeakerNameRecorder>();
+    std::shared_ptr<MeetingEditsState> meetingEdits = std::make_shared<MeetingEditsState>();
+    // Whether meetings are kept on this computer; none reads every meeting as not kept.
+    std::shared_ptr<KeptMeetingLookup> keptMeetings;
+    // Whether AI note improvement is set up.
+    std::function<bool()> enhancementReady = [] { return false; };
+    // Brings the application to the front, ignoring other applications.
+    std::function<void()> activateApplication = [] {};
+    // Asks assistive technologies to speak a text at medium priority.
+    std::function<void(const std::string&)> postAccessibilityAnnouncement = [](const std::string&) {};
+    // Managed settings given at construction; absent values allow.
+    std::optional<bool> managedOnDeviceOnly;
+    std::optional<bool> managedSyncAllowed;
+
+    // The library access of sync and backups. The default refuses a store whose folder is not named
+    // "meetings" or a folder catalog that does not lie beside it.
+    std::function<std::shared_ptr<LibraryAccess>(const ArtifactStore&, const std::filesystem::path& folderCatalog,
+                                                 std::function<bool(const Uuid&)> isMeetingBusy)>
+        makeLibraryAccess;
+    std::function<std::shared_ptr<LibrarySyncController>(std::shared_ptr<LibraryAccess>)> makeLibrarySync;
+    std::function<std::shared_ptr<BackupController>(BackupSetup)> makeBackups;
+    std::function<std::shared_ptr<RecentlyDeletedModel>(const std::filesystem::path& meetingsDirectory,
+                                                        std::function<bool(const Uuid&)> isMeetingBusy)>
+        makeRecentlyDeleted;
+    std::function<std::unique_ptr<CallDetector>(CallDetectorHooks)> makeCallDetector;
+    // Starts the local model's warm feed of a meeting; none when the runtime will not.
+    std::function<std::unique_ptr<WarmFeed>(const MeetingMetadata&,
+                                            std::function<void(const GemmaWarmSession::Fed&)> observe)>
+        startWarmFeed;
+    // The on-device note writer of the current preferences; none when the system has no such model.
+    std::function<std::optional<OnDeviceWriterIdentity>()> onDeviceWriter;
+    std::function<std::shared_ptr<LiveNoteDrafting>(LiveNoteDrafterStart)> makeLiveNoteDrafter;
+    // Removes the other side's voice heard through the microphone from stored transcripts, once.
+    std::function<void(const ArtifactStore&, UserDefaults&, const std::set<Uuid>& excluded)> speakerBleedCleanup;
+    // The live card's bubbles from final segments and from caption tail lines.
+    std::function<std::vector<LiveBubble>(const std::vector<TranscriptSegment>&)> finalBubbles;
+    std::function<std::vector<LiveBubble>(const std::vector<LiveTailLine>& microphone,
+                                          const std::vector<LiveTailLine>& system,
+                                          const std::string& microphoneSpeaker)>
+        tailBubbles;
+
+    // Companions built on first read; each refers back to the model weakly.
+    std::function<std::unique_ptr<PeopleModel>(std::weak_ptr<LumivaneAppModel>)> makePeopleModel;
+    std::function<std::unique_ptr<MeetingLinkCardProvider>(std::weak_ptr<LumivaneAppModel>)> makeNoteLinks;
+    std::function<std::unique_ptr<NoteDocumentStore>(std::optional<ArtifactStore>)> makeNoteDocumentStore;
+    std::function<std::unique_ptr<NoteDocumentStore>(std::optional<ArtifactStore>)> makeWrittenNoteDocumentStore;
+    std::function<std::unique_ptr<HubIndex>(std::weak_ptr<LumivaneAppModel>)> makeHubIndex;
+    std::function<std::unique_ptr<DozuMapHost>(std::weak_ptr<LumivaneAppModel>)> makeDozuMapHost;
+    std::function<std::unique_ptr<NoteOwner>(std::weak_ptr<LumivaneAppModel>)> makeNoteOwner;
+    std::function<std::unique_ptr<TroubleshootingModel>(std::weak_ptr<LumivaneAppModel>)> makeTroubleshooting;
+    std::function<std::unique_ptr<AutoDeleteController>(std::weak_ptr<LumivaneAppModel>)> makeAutoDelete;
+    std::function<std::unique_ptr<CrashReportsController>(std::shared_ptr<CrashReportsModelLink>)> makeCrashReports;
+    std::function<std::unique_ptr<WebhookDispatcher>(std::weak_ptr<LumivaneAppModel>)> makeWebhooks;
+    std::function<std::unique_ptr<FeedbackCenter>(std::weak_ptr<LumivaneAppModel>)> makeFeedback;
+
+    // The recording lifecycle's operations over the model, made before the constructor wires them.
+    std::function<RecordingOperations(std::weak_ptr<LumivaneAppModel>)> makeRecordingOperations;
+
+    // Microphone authorization ("authorized", "denied") and whether call audio can be recorded.
+    std::function<std::string()> microphoneAuthorization;
+    std::function<bool()> callAudioPreflight;
 };
+
 
 // The application's one model: the library as the lists show it, what is selected and shown, the
 // recording in progress, the notes being written and the notices. It lives on the main executor: every
@@ -152,6 +262,18 @@ public:
         return false;
     };
 
+    // --- Sheets the main window shows while these are set; closing one writes false or none back ---
+    Published<std::optional<GetAppPlatform>> getAppPlatform{announcer_, std::nullopt};
+    Published<bool> isShowingWhatsNew{announcer_, false};
+    Published<bool> isReplayingOnboarding{announcer_, false};
+    Published<bool> isPresentingCardMaker{announcer_, false};
+    Published<bool> isPresentingTemplateBrowser{announcer_, false};
+    Published<bool> isPresentingGranolaImport{announcer_, false};
+    Published<bool> isPresentingNewFolder{announcer_, false};
+    Published<std::optional<Uuid>> newFolderMeetingID{announcer_, std::nullopt};
+    // Brings the main window forward; the application sets it each time it attaches its controllers.
+    std::function<void()> openMainWindow;
+
     // --- Recording ---
     Published<RecordingPhase> phase{announcer_, RecordingPhase::idle()};
     Published<std::optional<Instant>> recordingStartedAt{announcer_, std::nullopt};
@@ -164,17 +286,17 @@ public:
     std::optional<SavedMeetingResume> activeResume;
     std::optional<PendingRecording> pendingRecording;
     std::optional<MeetingMetadata> activeMetadata;
-    std::optional<MeetingArtifacts> activeArtifacts;
     std::optional<std::int64_t> noteTimeAtPause;
     std::int64_t livePartOffset = 0;
     double freshElapsedAtPause = 0;
     bool livePartsComplete = true;
     bool liveTranscriptionEnabled = false;
     double markedFlashSeconds = 1.6;
+    // Read by the model's callbacks; written by the recording lifecycle.
+    std::optional<MeetingArtifacts> activeArtifacts;
     // The recording lifecycle: start, pause, resume, stop and finish as model operations. Each runs
     // on the main executor, suspends while capture, disk or index work runs on the recording worker,
     // and reports what happened through `phase` and `notice`, never by throwing.
-    std::shared_ptr<MeetingCaptureSessionControlling> captureController;
     std::shared_ptr<RecordingCompanions> recordingCompanions = std::make_shared<RecordingCompanions>();
     std::shared_ptr<MicrophoneDeviceListing> microphoneListing;
     std::optional<MicrophoneResolution> activeRecordingMicrophone;
@@ -190,23 +312,15 @@ public:
     std::optional<Uuid> preemptedForRecording;
     bool isBeginningRecording = false;
     std::optional<ChannelFiles> pendingResumeSegment;
-    std::optional<Instant> pausedAt;
-    std::shared_ptr<LiveMeetingTranscriber> liveMeetingTranscriber;
-    std::shared_ptr<LiveNoteDrafting> liveNoteDrafter;
     std::shared_ptr<SilenceWatcher> silenceWatcher;
+    std::optional<Instant> pausedAt;
     std::optional<Uuid> silenceAutoStopMeetingID;
     std::optional<std::int64_t> silenceAutoStopQuietMinutes;
     std::set<Uuid> shortRecordingExemptIDs;
-    std::set<Uuid> calendarOriginatedMeetingIDs;
     std::map<Uuid, TemplateReason> templateReasons;
-    std::map<AudioChannel, std::int64_t> liveFinalizedBeforePart;
-    std::vector<TranscriptSegment> livePartSegments;
     std::map<Uuid, TranscriptDocument> queuedLiveDocuments;
-    // The live note drafter finishing its chunk after a stop, per meeting; processing may wait for it.
-    std::map<Uuid, std::shared_future<void>> pendingDrafts;
     // Whether transcription is set up (engine and model present); processing after a stop needs it.
     std::function<bool()> transcriptionIsConfigured;
-    LiveNoteLines liveNoteLines;
     std::string scratchDraft;
 
     Task<> beginRecording(RecordingStartRequest request);
@@ -228,7 +342,6 @@ public:
     Task<> switchMicrophoneForNoAudio(MicrophoneDevice device);
     // Call detection saw a call start during a room recording: the recording goes on as a call.
     void upgradeToCall(const std::string& bundleID);
-    bool isRecordingInRoom() const;
     // Set while an upgrade to a call runs; pause and stop wait for it.
     std::shared_ptr<MainEvent> upgradeTask;
     bool canResumeRecording(const MeetingListItem& item) const;
@@ -237,8 +350,6 @@ public:
     // The capture controller's report that a capture ended by itself (call on the main thread): finishes
     // or fails the recording, but only while the meeting that was active then still is.
     void captureEndedUnexpectedly(MeetingCaptureSessionControlling::Ending ending);
-    // Makes `controller` the recording's capture and takes its reports of captures that end by themselves.
-    void attachCaptureController(std::shared_ptr<MeetingCaptureSessionControlling> controller);
     Task<> finishUnexpectedlyEndedCapture(CaptureResult result);
     Task<> failActiveCapture(std::exception_ptr error);
     void handleSilenceEndAndSave(const std::optional<Uuid>& meetingID, std::optional<std::int64_t> quietMinutes);
@@ -262,6 +373,8 @@ public:
     Task<> finishResumedCapture(CaptureResult result);
     void mergeResumedSegment(const ChannelFiles& segment, const MeetingArtifacts& artifacts);
     void resetActiveSession();
+    // The channel files of the part being recorded when a saved meeting is resumed or upgraded.
+    using ResumeSegment = ChannelFiles;
 
     // --- Note work markers ---
     Published<std::optional<Uuid>> processingMeetingID{announcer_, std::nullopt};
@@ -279,6 +392,141 @@ public:
     bool newestNoteStopping = false;
     std::int64_t busyMarkerHolds = 0;
     NoteModelTurns noteModelTurns;
+
+    // --- Processing queue and rough-note retry ---
+    ProcessingQueue processingQueue;
+    // Live readers left from recordings, handed to processing with their meeting.
+    std::map<Uuid, std::shared_ptr<LiveMeetingTranscriber>> queuedLiveReaders;
+    std::set<Uuid> pausedNoteRuns;
+    std::optional<PausedNoteRewrite> pausedNoteRewrite;
+    // Filled by note processing; `localProcessingReady` says a meeting processor exists.
+    LocalProcessing localProcessing;
+    bool localProcessingReady = false;
+    RoughRetryConditions roughRetryConditions{[] { return false; }};
+    // Wherever the app's code asks for the queue to move: after a recording, a result, a queueing.
+    void drainProcessingQueue();
+    // One word says why in the log ("selection", "foreground", "launch", "chain").
+    void retryRoughNoteIfNeeded(std::string_view trigger);
+
+    // --- Live transcript ---
+    std::shared_ptr<LiveMeetingTranscriber> liveMeetingTranscriber;
+    std::shared_ptr<LiveNoteDrafting> liveNoteDrafter;
+    // Segments of the parts recorded before the current one, on the meeting's timeline.
+    std::vector<TranscriptSegment> livePartSegments;
+    // Per channel, how far the transcript was final before this part.
+    std::map<AudioChannel, std::int64_t> liveFinalizedBeforePart;
+    Published<std::vector<LiveBubble>> liveFinalBubbles{announcer_, {}};
+    Published<std::optional<std::string>> liveAskAnswer{announcer_, std::nullopt};
+    // The stored form of the live notes being typed.
+    Published<std::string> liveNoteLines{announcer_, ""};
+    // The drafting task of each meeting whose drafts local processing has not taken yet.
+    std::map<Uuid, std::shared_future<void>> pendingDrafts;
+    std::set<Uuid> calendarOriginatedMeetingIDs;
+    // The running warm feed and its meeting.
+    std::optional<Uuid> gemmaWarmFeedMeetingID;
+    std::unique_ptr<WarmFeed> gemmaWarmFeed;
+    static std::string liveReaderExpiredNotice();
+    static std::string liveAskNothingHeard();
+
+    void followLiveTranscript(std::shared_ptr<LiveMeetingTranscriber> transcriber);
+    void startLiveTranscription();
+    std::optional<std::filesystem::path> activeMicrophoneAudioURL() const;
+    std::optional<std::filesystem::path> activeSystemAudioURL() const;
+    std::vector<LiveBubble> liveTailBubbles() const;
+    // Per channel, where the final part of the live transcript ends on the meeting's timeline.
+    std::map<AudioChannel, std::int64_t> liveFinalizedMarks() const;
+    // Local processing's loader of the chunks drafted during the recording; callable from any thread.
+    std::function<std::optional<nlohmann::ordered_json>()> draftsLoader(const MeetingListItem& item,
+                                                                        const ArtifactStore& store);
+    // Pipeline diagnostics for a drafts file that cannot be read.
+    std::function<void(const std::string&)> pipelineDiagnostics;
+
+    bool autoEnhancementWillRun(const MeetingMetadata& meeting) const;
+    void startGemmaWarmFeed(const LiveMeetingTranscriber& transcriber);
+    void handOffGemmaWarmFeed();
+
+    // --- Speakers ---
+    bool canRenameSpeakers(const MeetingListItem& item) const;
+    void renameSpeaker(const std::string& oldName, const std::string& newName, const MeetingListItem& item);
+
+    // --- Live title ---
+    Published<std::string> liveTitleDraft{announcer_, ""};
+    std::optional<Uuid> liveTitleDraftMeetingID;
+    Published<std::string> liveQuestionDraft{announcer_, ""};
+    Published<bool> showsLiveTranscript{announcer_, false};
+    void prepareLiveTitleDraft();
+    static std::optional<std::string> liveTitleToCommit(const std::string& draft,
+                                                        const std::optional<Uuid>& draftMeetingID,
+                                                        const std::optional<Uuid>& activeMeetingID);
+    void commitLiveTitleDraft();
+    bool renameActiveMeeting(const std::string& title);
+
+    // --- Folders ---
+    // Accepts a drop when one identifier names a listed meeting; the moves follow in a task.
+    bool dropMeetings(const std::vector<std::string>& identifiers, const std::optional<Uuid>& folderID);
+    void assignMeeting(const MeetingListItem& item, const std::optional<Uuid>& folderID);
+
+    // --- Ask ---
+    // At most six meetings whose transcripts match the question's words, best first. Throws
+    // LumivaneStorageError (databaseClosed) without an index, CancellationError once `stop` is asked.
+    std::vector<AskContextBuilder::Candidate> acrossMeetingCandidates(const std::string& question,
+                                                                      const std::optional<std::set<Uuid>>& within,
+                                                                      std::stop_token stop = {});
+    static constexpr std::size_t maximumAskCandidates = 6;
+
+    // --- Wiring: observers, callbacks, services and start-up work ---
+    std::shared_ptr<LocalTranscriptionPreferences> transcriptionPreferences;
+    ChangeAnnouncer::Subscription wordsObservation;
+    ChangeAnnouncer::Subscription crashRecoveryObservation;
+    bool watchesPermissionsForNotices = false;
+    ModelEvents::Observer foregroundObserver;
+    ModelEvents::Observer pasteProblemObserver;
+    std::shared_ptr<RecentlyDeletedModel> recentlyDeleted;
+    std::shared_ptr<void> noAudioSwitchObservation;
+    std::shared_ptr<SilenceNotificationResponseDelegate> silenceNotificationDelegate;
+    std::shared_ptr<LibrarySyncController> librarySync;
+    std::shared_ptr<BackupController> backups;
+    std::unique_ptr<CallDetector> callDetector;
+    RecordingOperations recordingOperations;
+
+    void attachLibrarySync(std::shared_ptr<LibrarySyncController> controller);
+    // Builds the backup controller over the library access and keeps it.
+    void attachBackups(std::shared_ptr<LibraryAccess> access);
+    void attachBackups(std::shared_ptr<BackupController> controller, std::shared_ptr<LibraryAccess> access);
+    // Why backups wait now: "recording", "writingNote", or none.
+    std::optional<std::string> backupHold() const;
+    // A room recording that could still become a call recording.
+    bool isRecordingInRoom() const;
+    // Forgets the capture's no-audio level readings and blocked-call-audio reports.
+    void clearNoAudioSignals();
+
+    // --- Companions built on first read ---
+    PeopleModel& people();
+    MeetingLinkCardProvider& noteLinks();
+    NoteDocumentStore& noteDocuments();
+    NoteDocumentStore& writtenNoteDocuments();
+    HubIndex& hubIndex();
+    DozuMapHost& dozuMapHost();
+    NoteOwner& noteOwner();
+    TroubleshootingModel& troubleshooting();
+    AutoDeleteController& autoDelete();
+    CrashReportsController& crashReports();
+    WebhookDispatcher& webhooks();
+    FeedbackCenter& feedback();
+    const std::shared_ptr<CrashReportsModelLink>& crashReportsLink() const { return crashReportsLink_; }
+    std::function<std::string()> microphoneAuthorization;
+    std::function<bool()> callAudioPreflight;
+
+    // --- More presentation values the windows open and close ---
+    Published<bool> isShowingRecentlyDeleted{announcer_, false};
+    Published<std::optional<MeetingCaptureMode>> liveDisplayedCaptureMode{announcer_, std::nullopt};
+    Published<bool> askFocusRequested{announcer_, false};
+    Published<std::optional<MeetingFolder>> folderBeingRenamed{announcer_, std::nullopt};
+    Published<std::optional<Uuid>> inlineRenamingMeetingID{announcer_, std::nullopt};
+    Published<std::optional<MeetingListItem>> shareLinkMeeting{announcer_, std::nullopt};
+    Published<std::optional<MeetingListItem>> saveAsFileMeeting{announcer_, std::nullopt};
+    Published<bool> isOnboardingOpen{announcer_, false};
+    Published<bool> isSendingToAppleNotes{announcer_, false};
 
     // --- Notices ---
     Published<std::optional<AppNotice>> notice{announcer_, std::nullopt};
@@ -328,6 +576,13 @@ public:
 
     // Selects the meeting when the library holds it.
     bool openMeetingFromNotification(const Uuid& meetingID);
+    // The transcript as the user sees it: word fixes and hand line edits applied.
+    std::vector<TranscriptSegment> transcriptSegments(const MeetingListItem& item);
+    // The live segments, or the stored transcript's speech lines, before fixes.
+    std::vector<TranscriptSegment> rawTranscriptSegments(const MeetingListItem& item);
+    // The transcript of the meeting being recorded that a question may use: final and not yet final.
+    std::vector<TranscriptSegment> liveAskableSegments() const;
+
 
     // Re-reads the library list, leaving the meeting being recorded as it is.
     void reloadMeetings();
@@ -393,23 +648,47 @@ private:
     void pageChanged(const ContentPage& old);
     void markerPresenceChanged(bool wasPresent, bool isPresent, bool resyncsTurns);
     void navigationDidMove();
-    void drainProcessingQueue();
-    void retryRoughNoteIfNeeded(std::string_view trigger);
     void followSpeakerNames(const RecordingPhase& old);
+    void schedulePeopleRebuild();
+    bool entryIsReadyToLeaveQueue(const ProcessingQueue::Entry& entry, const std::optional<Uuid>& newest) const;
+    const MeetingListItem* listedMeeting(const Uuid& meetingID) const;
+    void liveTranscriptChanged();
+    void transcriberSegmentsChanged(LiveMeetingTranscriber& transcriber);
+    void transcriberProgressed(LiveMeetingTranscriber& transcriber);
+    void decideLiveDrafter(const LiveMeetingTranscriber& transcriber, bool warmFeedRuns);
+    void reloadMeetingsAfterUpdate(const Uuid& meetingID);
+
+    // Construction: observers and callbacks, then services and start-up work.
+    void wireWordFixSources();
+    void wireRepublishing();
+    void wireModelEvents();
+    void wireRecentlyDeleted(const Arguments& arguments);
+    void wireTranscriptProvider();
+    void wireCapture();
+    void wireNoAudioWarning();
+    void wireNotificationResponses();
+    void attachLibraryServices(const Arguments& arguments);
+    void startStartupTasks();
+    void startLinkedFolders(const Arguments& arguments);
+    void startCallDetection();
+    void startLaunchRecovery();
+    void startLaunchMaintenance();
+    void appBecameActive();
+    void endCallEndCountdown();
+    void inputLevelArrived(double level);
+    void unexpectedEndingBegan();
 
     std::optional<Uuid> newestNoteMeetingID_;
     std::optional<std::stop_source> searchTask_;
     // Declared last, so it stops (and joins) before the index it searches goes away.
     std::unique_ptr<SerialExecutor> searchWorker_;
     bool busyMarkerBuilt_ = false;
-
     // --- Recording ---
     Task<bool> prepareCapturePermissions(MeetingCaptureMode mode);
     Task<> prepareProcessingForRecording();
     void chooseMicrophoneForNewRecording();
     void startSilenceWatcher(const Uuid& meetingID, const MeetingArtifacts& artifacts, MeetingCaptureMode mode,
                              Instant startedAt);
-    void followLiveTranscript(std::shared_ptr<LiveMeetingTranscriber> transcriber);
     void startLiveTranscriber(const MeetingMetadata& meeting, const MeetingArtifacts& artifacts,
                               const std::optional<ChannelFiles>& partAudio, bool savesPartial);
     Task<> reportStartFailure(MeetingMetadata record, std::string description, bool captureStarted);
@@ -420,11 +699,27 @@ private:
     ChannelFiles targetChannelFiles() const;
     void postRecordingNotice(std::string title, std::string message, AppNotice::Kind kind);
     void runRecordingTask(Task<> task);
+    // Hands the model's callbacks (capture endings, quiet, call detection, launch) to the lifecycle.
+    void wireRecordingOperations();
     std::shared_ptr<std::int64_t> recordingTasks_ = std::make_shared<std::int64_t>(0);
     // Blocking capture, disk and index work of the recording runs here, one item at a time.
     std::unique_ptr<SerialExecutor> recordingWorker_ = std::make_unique<SerialExecutor>("app.recording");
     template <typename F> auto onRecordingWorker(F work) { return offMain(*recordingWorker_, *services_.main, std::move(work)); }
     std::unique_ptr<BusyMarker> busyMarker_;
+    std::unique_ptr<SerialExecutor> maintenanceWorker_;
+    std::unique_ptr<PeopleModel> people_;
+    std::unique_ptr<MeetingLinkCardProvider> noteLinks_;
+    std::unique_ptr<NoteDocumentStore> noteDocuments_;
+    std::unique_ptr<NoteDocumentStore> writtenNoteDocuments_;
+    std::unique_ptr<HubIndex> hubIndex_;
+    std::unique_ptr<DozuMapHost> dozuMapHost_;
+    std::unique_ptr<NoteOwner> noteOwner_;
+    std::unique_ptr<TroubleshootingModel> troubleshooting_;
+    std::unique_ptr<AutoDeleteController> autoDelete_;
+    std::shared_ptr<CrashReportsModelLink> crashReportsLink_ = std::make_shared<CrashReportsModelLink>();
+    std::unique_ptr<CrashReportsController> crashReports_;
+    std::unique_ptr<WebhookDispatcher> webhooks_;
+    std::unique_ptr<FeedbackCenter> feedback_;
 };
 
 } // namespace lumivane

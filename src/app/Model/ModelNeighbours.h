@@ -4,16 +4,36 @@
 // built yet. Each is what the model needs of it and no more, with a null form that does nothing, so
 // the model builds and runs today; each owner swaps in its real service through AppModelServices.
 
+#include "app/Model/MeetingListItem.h"
+#include "app/Model/Published.h"
+#include "audio/CaptureResult.h"
+#include "capture/MeetingCaptureSessionControlling.h"
+#include "core/Edits/MeetingEdits.h"
+#include "core/Gemma/GemmaWarmSession.h"
+#include "core/Library/MeetingArtifacts.h"
+#include "core/Models/AudioChannel.h"
+#include "core/Models/MeetingMetadata.h"
+#include "core/Models/TranscriptDocument.h"
 #include "core/Templates/MeetingTemplate.h"
 #include "core/Words/WordFix.h"
+#include "core/Words/WordFixBook.h"
 #include "core/base/Instant.h"
+#include "processor/NoteModelTurns.h"
+#include "processor/NoteProgress/NoteProgressTracker.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace lumivane {
@@ -29,28 +49,6 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
-// The note writer's turn bookkeeping, read by the writer's own task, hence its lock.
-class NoteModelTurns {
-public:
-    void update(bool recording, std::optional<Uuid> newest) {
-        std::lock_guard lock(mutex_);
-        recording_ = recording;
-        newest_ = newest;
-    }
-    bool recording() const {
-        std::lock_guard lock(mutex_);
-        return recording_;
-    }
-    std::optional<Uuid> newest() const {
-        std::lock_guard lock(mutex_);
-        return newest_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    bool recording_ = false;
-    std::optional<Uuid> newest_;
-};
 
 // Clean-transcript polishing holds back while a recording runs or a note is being written.
 class CleanTranscriptCoordinator {
@@ -62,12 +60,35 @@ public:
     virtual void holdChanged() {}
 };
 
+// One line of a caption session's word log on the meeting's timeline.
+struct LiveTailLine {
+    std::int64_t startMilliseconds = 0;
+    std::int64_t endMilliseconds = 0;
+    std::string text;
+    bool operator==(const LiveTailLine&) const = default;
+};
+
 // A live caption session (microphone or call audio).
 class LiveTranscriptionSession {
 public:
     virtual ~LiveTranscriptionSession() = default;
-    virtual void start() {}
+    // Starts captions on a channel file, or on the segment of a resumed part placed at a start offset.
+    // Does nothing while the session runs or is starting.
+    virtual void start(const std::filesystem::path& audio, const std::optional<std::filesystem::path>& segment,
+                       std::optional<std::int64_t> segmentStartMilliseconds) {
+        (void)audio;
+        (void)segment;
+        (void)segmentStartMilliseconds;
+    }
     virtual void stop() {}
+    // The word log's lines that end at or after `milliseconds`.
+    virtual std::vector<LiveTailLine> lines(std::int64_t milliseconds) const {
+        (void)milliseconds;
+        return {};
+    }
+    // Whether the session's backend is the system recogniser, which takes contextual hints.
+    virtual bool takesContextualStrings() const { return false; }
+    std::function<std::vector<std::string>()> contextualStrings;
 };
 
 // Recording surfaces that follow the phase: the input level bars and the no-audio warning.
@@ -82,6 +103,138 @@ public:
     virtual bool hasMonitor() const { return false; }
 };
 
+// The input level bars: readings count only while a recording accepts them.
+class RecordingInputLevel : public RecordingPhaseFollower {
+public:
+    bool acceptsReadings = false;
+    std::optional<double> level;
+};
+
+// The no-audio warning of a recording.
+class NoAudioWarningState : public RecordingPhaseFollower {
+public:
+    // Speaks the warning for screen readers; set by the model.
+    std::function<void(const std::string&)> announce;
+    // Ends a running warning.
+    virtual void end() {}
+};
+
+// The transcript of a finished capture as it is being made.
+class PostMeetingTranscriptProvider {
+public:
+    virtual ~PostMeetingTranscriptProvider() = default;
+    std::vector<TranscriptSegment> segments;
+    std::function<void(const std::vector<TranscriptSegment>&)> onSegmentsChanged;
+};
+
+// The windowed live transcriber of the meeting being recorded.
+class LiveMeetingTranscriber {
+public:
+    LiveMeetingTranscriber(MeetingMetadata meeting, MeetingArtifacts artifacts)
+        : meeting(std::move(meeting)), artifacts(std::move(artifacts)) {}
+    virtual ~LiveMeetingTranscriber() = default;
+    const MeetingMetadata meeting;
+    const MeetingArtifacts artifacts;
+    std::vector<TranscriptSegment> segments;
+    // Per channel, how far the transcript of the current part is final, from the part's start.
+    std::map<AudioChannel, std::int64_t> finalizedMilliseconds;
+    std::int64_t backlogSeconds = 0;
+    std::function<void()> onProgress;
+    std::function<void()> onSegmentsChanged;
+    std::function<void()> onExpired;
+    virtual void start() {}
+    // Cancels and removes its temporary window files.
+    virtual void abandon() {}
+    // Blocks while the last windows are transcribed, at most `timeoutSeconds`; none when no transcript came.
+    virtual std::optional<TranscriptDocument> finish(double timeoutSeconds) {
+        (void)timeoutSeconds;
+        return std::nullopt;
+    }
+};
+
+// The live note drafter, seen through what the model asks of it.
+class LiveNoteDrafting {
+public:
+    virtual ~LiveNoteDrafting() = default;
+    virtual void update(const std::vector<TranscriptSegment>& segments,
+                        const std::map<AudioChannel, std::int64_t>& finalized, std::int64_t liveBacklogSeconds) = 0;
+    virtual void abandon() = 0;
+    // Blocks while the current chunk is drafted, at most `withinSeconds`.
+    virtual void finishCurrent(double withinSeconds) { (void)withinSeconds; }
+};
+
+// What a new live drafter starts from.
+struct LiveNoteDrafterStart {
+    MeetingMetadata meeting;
+    MeetingArtifacts artifacts;
+    std::string writerFingerprint;
+    // The stored chunks it continues, or a fresh record of the meeting and writer.
+    nlohmann::ordered_json chunks;
+    std::int64_t nextChunkIndex = 0;
+    // The typed notes of the meeting as they stand; empty once the model is gone.
+    std::function<std::string()> typedNotes;
+};
+
+// The on-device note writer a live drafter writes with.
+struct OnDeviceWriterIdentity {
+    std::string writerFingerprint;
+    std::int64_t chunkCharacterBudget = 0;
+};
+
+// The local model's warm feed of one meeting's live transcript.
+class WarmFeed {
+public:
+    enum class End { noteFollows, discard };
+    virtual ~WarmFeed() = default;
+    virtual void lines(std::vector<TranscriptSegment> segments) = 0;
+    virtual void progress(std::int64_t consumedMilliseconds, std::int64_t behindMilliseconds) = 0;
+    virtual void end(End how) = 0;
+};
+
+// Appends one line to the diagnostics log under a category.
+class DiagnosticsLog {
+public:
+    virtual ~DiagnosticsLog() = default;
+    virtual void append(const std::string& line, const std::string& category) {
+        (void)line;
+        (void)category;
+    }
+};
+
+// The local transcription preferences the model reads and the callbacks it gives them.
+class LocalTranscriptionPreferences {
+public:
+    virtual ~LocalTranscriptionPreferences() = default;
+    // The word fixes transcription applies; set by the model.
+    std::function<std::vector<WordFix>()> wordFixes;
+    bool isConfigured = false;
+    bool callDetectionEnabled = false;
+    std::string callEndPreference = "never";
+    std::string noteWritingModeRaw = "onDevice";
+    std::string autoEnhanceModeRaw = "never";
+    bool retainAudioForever = false;
+    std::string enhanceCustomBaseURL;
+    std::string enhanceWorkspaceID;
+    std::set<std::string> mutedCallAppBundleIDs;
+    // Stores the set of call apps whose calls are not suggested.
+    virtual void setMutedCallAppBundleIDs(std::set<std::string> bundleIDs) {
+        mutedCallAppBundleIDs = std::move(bundleIDs);
+    }
+};
+
+
+// Feature switches the model follows.
+class FeatureSwitches {
+public:
+    virtual ~FeatureSwitches() = default;
+    // Reports the switch's state at once and then at every change, while the observation lives.
+    virtual std::shared_ptr<void> observe(const std::string& featureSwitch, std::function<void(bool on)> report) {
+        (void)featureSwitch;
+        report(true);
+        return nullptr;
+    }
+};
+
 // Counts the days the app recorded on, for the tips.
 class UsedDayTracker {
 public:
@@ -94,6 +247,8 @@ class PrepSession {
 public:
     virtual ~PrepSession() = default;
     virtual void end() {}
+    // The final part of the live transcript, for the prep questions.
+    virtual void feed(const std::vector<TranscriptSegment>& finalized) { (void)finalized; }
 };
 
 // What launch recovery has tried for one meeting cut off by a crash.
@@ -106,6 +261,8 @@ struct CrashRecoveryEntry {
 // Meetings rebuilt after a crash count as seen once opened.
 class CrashRecoveryController {
 public:
+    ChangeAnnouncer changes;
+    virtual std::vector<CrashRecoveryEntry> entries() const { return {}; }
     virtual std::optional<CrashRecoveryEntry> entry(const Uuid& meetingID) const {
         (void)meetingID;
         return std::nullopt;
@@ -161,8 +318,13 @@ public:
 class WordsModel {
 public:
     virtual ~WordsModel() = default;
+    ChangeAnnouncer changes;
     virtual void attach(const std::filesystem::path& wordFixFile) { (void)wordFixFile; }
-    virtual std::vector<WordFix> fixes() const { return {}; }
+    virtual const WordFixBook& book() const { return book_; }
+    virtual std::vector<WordFix> fixes() const { return book().fixes(); }
+
+protected:
+    WordFixBook book_;
 };
 
 // Speaks a notice for screen readers.
@@ -170,6 +332,295 @@ class Announcer {
 public:
     virtual ~Announcer() = default;
     virtual void announce(const std::string& text) { (void)text; }
+};
+
+// --- Neighbours the constructor wires (callbacks, notifications, sync, backups, call detection) ---
+
+// Routes the actions of the application's system notifications to its ten handlers.
+class SilenceNotificationResponseDelegate {
+public:
+    virtual ~SilenceNotificationResponseDelegate() = default;
+    std::function<void(std::optional<Uuid>)> onEndAndSave;
+    std::function<void(std::optional<Uuid>)> onKeepRecording;
+    std::function<void()> onCallStart;
+    std::function<void(const std::string& bundleID)> onCallMuteApp;
+    std::function<void()> onCallEndAndSave;
+    std::function<void()> onCallKeepRecording;
+    std::function<void(const std::string& requestIdentifier)> onMeetingStart;
+    std::function<bool(const std::string& requestIdentifier)> onMeetingReminder;
+    std::function<void(const Uuid&)> onOpenMeeting;
+    std::function<void(const std::string& monthKey)> onOpenDozuMonth;
+};
+
+// The process's user-notification centre: who receives the responses to its notifications.
+class UserNotificationCenter {
+public:
+    virtual ~UserNotificationCenter() = default;
+    virtual void setDelegate(std::shared_ptr<SilenceNotificationResponseDelegate> delegate) { (void)delegate; }
+};
+
+// An event about the end of a call the detector follows.
+struct CallEndEvent {
+    // Empty: nothing happened. Otherwise the countdown was cancelled for this reason.
+    std::optional<std::string> cancellationReason;
+    bool operator==(const CallEndEvent&) const = default;
+};
+
+// The countdown that ends a call recording once the call app lets go of the microphone.
+struct CallEndCountdown {
+    std::optional<std::string> bundleID;
+    std::optional<Instant> deadline;
+};
+
+// What the call detector asks of the model; each answer has a fallback for a model that is gone.
+struct CallDetectorHooks {
+    std::function<bool()> isEnabled;
+    std::function<std::set<std::string>()> mutedBundleIDs;
+    std::function<bool()> isRecordingCallMode;
+    std::function<bool()> isRecordingAtAll;
+    std::function<bool()> isRecordingInRoom;
+    std::function<std::optional<Instant>()> recordingStartedAt;
+    std::function<void(const std::string& bundleID)> upgradeToCall;
+    std::function<std::string()> callEndPreference;
+    std::function<void()> stopRecording;
+};
+
+// Notices calls in other apps and suggests or ends recordings.
+class CallDetector {
+public:
+    explicit CallDetector(CallDetectorHooks hooks) : hooks(std::move(hooks)) {}
+    virtual ~CallDetector() = default;
+    const CallDetectorHooks hooks;
+    CallEndCountdown callEndCountdown;
+    virtual void start() {}
+    virtual void handleCallEndEvent(const CallEndEvent& event) { (void)event; }
+};
+
+// The library folder as sync, backups and the recently-deleted list see it.
+class LibraryAccess {
+public:
+    virtual ~LibraryAccess() = default;
+};
+
+// Library sync of this computer.
+class LibrarySyncController {
+public:
+    virtual ~LibrarySyncController() = default;
+    virtual void appBecameActive() {}
+    virtual void meetingsPurged(const std::vector<Uuid>& meetingIDs, bool everywhere) {
+        (void)meetingIDs;
+        (void)everywhere;
+    }
+    virtual void startEngine() {}
+    // Refreshes its recently-deleted list from its own library access.
+    virtual void refreshRecentlyDeleted() {}
+};
+
+// What a new backup controller is given and starts from.
+struct BackupSetup {
+    std::shared_ptr<LibraryAccess> access;
+    // Answers the model's reason to hold backups back; none once the model is gone.
+    std::function<std::optional<std::string>()> hold;
+    // Answers whether recordings are kept forever; false once the model is gone.
+    std::function<bool()> retainsAudioForever;
+    std::function<void(const std::string&)> log;
+    bool includesRecordings = false;
+    bool isEnabled = false;
+    bool includesKeptMeetings = true;
+    bool needsCodeSave = false;
+    bool codeChanged = false;
+    std::optional<Instant> lastSuccessAt;
+    std::optional<std::string> placeKind;
+};
+
+// Backups of the library to a folder the user chooses.
+class BackupController {
+public:
+    explicit BackupController(BackupSetup setup) : setup(std::move(setup)) {}
+    virtual ~BackupController() = default;
+    const BackupSetup setup;
+    virtual void refreshStatus() {}
+    virtual void meetingsPurged(const std::vector<Uuid>& meetingIDs) { (void)meetingIDs; }
+};
+
+// The recently deleted meetings and their handlers.
+class RecentlyDeletedModel {
+public:
+    virtual ~RecentlyDeletedModel() = default;
+    std::function<void(const Uuid&)> restoreHandler;
+    std::function<void()> onChange;
+    std::function<void(const std::vector<Uuid>& purged, bool everywhere)> purgedHandler;
+    virtual void purgeAtLaunchIfDue(Instant now) { (void)now; }
+};
+
+// Prepared meetings: follows the model once attached.
+class PreparedMeetingsController {
+public:
+    virtual ~PreparedMeetingsController() = default;
+    virtual void attach() {}
+};
+
+// Meeting reminders scheduled from the calendar.
+class UpcomingMeetingsProvider {
+public:
+    virtual ~UpcomingMeetingsProvider() = default;
+    virtual bool presentScheduledReminder(const std::string& requestIdentifier) {
+        (void)requestIdentifier;
+        return false;
+    }
+};
+
+// --- Lazily built companions ---
+
+class PeopleModel {
+public:
+    virtual ~PeopleModel() = default;
+    // How many meetings were resealed or changed; none when there was nothing to do.
+    virtual std::optional<std::int64_t> finishPendingReseal() { return std::nullopt; }
+    virtual std::optional<std::int64_t> backfillIfNeeded(bool force) {
+        (void)force;
+        return std::nullopt;
+    }
+};
+class MeetingLinkCardProvider {
+public:
+    virtual ~MeetingLinkCardProvider() = default;
+};
+// The open note documents of one kind of note file.
+class NoteDocumentStore {
+public:
+    virtual ~NoteDocumentStore() = default;
+    // The open document's current text, unsaved edits included; no disk access.
+    virtual std::optional<std::string> openDocumentMarkdown(const Uuid& meetingID) const {
+        (void)meetingID;
+        return std::nullopt;
+    }
+};
+class HubIndex {
+public:
+    virtual ~HubIndex() = default;
+};
+class DozuMapHost {
+public:
+    virtual ~DozuMapHost() = default;
+    virtual void start() {}
+    virtual bool dozuMapSwitchedOn() const { return false; }
+    // Shows the dozu map at the month of a "yyyy-MM" key.
+    virtual void showDozuMapMonth(const std::string& monthKey) { (void)monthKey; }
+};
+class NoteOwner {
+public:
+    virtual ~NoteOwner() = default;
+    // Records that this device used its notes now.
+    virtual void noteUse() {}
+};
+class TroubleshootingModel {
+public:
+    virtual ~TroubleshootingModel() = default;
+};
+class AutoDeleteController {
+public:
+    virtual ~AutoDeleteController() = default;
+    virtual void start() {}
+};
+class LumivaneAppModel;
+// The crash-reports controller reaches the model only through this link.
+struct CrashReportsModelLink {
+    std::weak_ptr<LumivaneAppModel> model;
+};
+class CrashReportsController {
+public:
+    virtual ~CrashReportsController() = default;
+};
+class WebhookDispatcher {
+public:
+    virtual ~WebhookDispatcher() = default;
+    virtual bool hasPendingDeliveries() const { return false; }
+    virtual bool hasFailures() const { return false; }
+    virtual void resumePending() {}
+};
+class FeedbackCenter {
+public:
+    virtual ~FeedbackCenter() = default;
+    virtual void start() {}
+};
+
+// Library upkeep that other features do for the model: people files, the search index catch-up,
+// transcript sweeps, linked folders, the import folder, Spotlight, webhook cards and the needs-you
+// cards. Each does nothing until its feature is there.
+class LibraryUpkeep {
+public:
+    virtual ~LibraryUpkeep() = default;
+    virtual void peopleFilesChanged() {}
+    // Replaces any pending rebuild of the people directory by one that runs 120 ms later.
+    virtual void schedulePeopleRebuild() {}
+    virtual void startSpotlight() {}
+    virtual void syncWebhookCards() {}
+    virtual void configureImportFolder() {}
+    virtual void startWatchingLinkedFolders() {}
+    virtual void linkedFolderAppBecameActive() {}
+    virtual void loadNoteEditTimes() {}
+    virtual void indexArtifactMeetings() {}
+    virtual void refreshMeetingPeople() {}
+    virtual void retitleOldGuessedTitlesOnce(UserDefaults& defaults) { (void)defaults; }
+    virtual void scheduleTranscriptSweeps() {}
+    virtual void attachNoticeBoard() {}
+    virtual void syncRecoveredCards(const std::vector<CrashRecoveryEntry>& entries) { (void)entries; }
+    virtual void syncPermissionCards() {}
+    // Writes a finished meeting's note into its folder's linked folder, when the folder has one.
+    virtual void syncNoteToLinkedFolderIfNeeded(const Uuid& meetingID) { (void)meetingID; }
+    // Purged meetings leave the link memory, so their links read as gone.
+    virtual void rememberPurgedLinks(const std::vector<Uuid>& meetingIDs) { (void)meetingIDs; }
+    virtual void refreshModelCatalogs(const std::string& customBaseURL, const std::string& workspaceID) {
+        (void)customBaseURL;
+        (void)workspaceID;
+    }
+};
+
+// --- Processing, rewrites and hand edits ---
+
+// Local processing of finished meetings: what the queue drain and the rough-note retry hand on to.
+// Filled by note processing; without it nothing is processed.
+struct LocalProcessing {
+    // Whether the meeting has audio to process.
+    std::function<bool(const MeetingListItem&)> canProcess;
+    std::function<void(const MeetingListItem&, bool automatic, std::shared_ptr<LiveMeetingTranscriber> liveReader)>
+        beginLocalProcessing;
+    // Whether a paused rewrite was resumed.
+    std::function<bool()> resumePausedRewriteIfReady;
+    std::function<void()> retryAfterLaunchQueueIfDrained;
+    std::function<bool(const MeetingListItem&)> canRewriteNote;
+    std::function<void(const MeetingListItem&, bool silent, std::int64_t retryAttempt)> startRewrite;
+};
+
+// Samples the speaker names the meeting app shows during a call.
+class MeetingSpeakerNameRecorder {
+public:
+    virtual ~MeetingSpeakerNameRecorder() = default;
+    virtual void start(const Uuid& meetingID, const MeetingArtifacts& artifacts, const ArtifactStore& store,
+                       MeetingCaptureMode captureMode, std::function<std::optional<std::int64_t>()> clock) {
+        (void)meetingID;
+        (void)artifacts;
+        (void)store;
+        (void)captureMode;
+        (void)clock;
+    }
+    // Saves the samples.
+    virtual void stop() {}
+};
+
+// The hand edits of meetings as the pages see them. The default reads and writes each meeting's
+// "edits.json" through the store.
+class MeetingEditsState {
+public:
+    virtual ~MeetingEditsState() = default;
+    // The meeting's edits; none when it has none or they cannot be read.
+    virtual std::optional<MeetingEdits> entry(const MeetingListItem& item, const ArtifactStore& store);
+    // Renames a speaker in the meeting's hand edits.
+    virtual void renameEditedSpeaker(const std::string& oldName, const std::string& newName,
+                                     const MeetingListItem& item, const ArtifactStore& store);
+    // The meeting's edits may have changed on disk.
+    virtual void transcriptEditsDidChange(const MeetingListItem& item) { (void)item; }
 };
 
 // What the platform offers, read once.

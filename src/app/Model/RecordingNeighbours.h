@@ -6,6 +6,7 @@
 // none of them; the owners swap in their real services through the model's recording fields.
 
 #include "app/Model/MeetingListItem.h"
+#include "app/Model/ModelNeighbours.h"
 #include "core/Library/MeetingArtifacts.h"
 #include "core/Models/AudioChannel.h"
 #include "core/Models/MeetingMetadata.h"
@@ -38,30 +39,9 @@ struct CalendarRule {
 
 // The two files one stretch of a recording is captured into.
 struct ChannelFiles {
-    std::filesystem::path microphone;
+    std::filesystem::path mic;
     std::filesystem::path system;
     bool operator==(const ChannelFiles&) const = default;
-};
-
-// Transcribes a recording while it runs, from the chunks its capture writes.
-class LiveMeetingTranscriber {
-public:
-    virtual ~LiveMeetingTranscriber() = default;
-    virtual void start() {}
-    // Blocks while the last windows are transcribed, at most `timeoutSeconds`; none when no transcript came.
-    virtual std::optional<TranscriptDocument> finish(double timeoutSeconds) = 0;
-    // How far each channel's transcript is final, in milliseconds of this stretch.
-    virtual std::map<AudioChannel, std::int64_t> finalizedMilliseconds() const { return {}; }
-    virtual void abandon() {}
-};
-
-// Drafts the note while the meeting records.
-class LiveNoteDrafting {
-public:
-    virtual ~LiveNoteDrafting() = default;
-    // Blocks while the current chunk is drafted, at most `withinSeconds`.
-    virtual void finishCurrent(double withinSeconds) { (void)withinSeconds; }
-    virtual void abandon() {}
 };
 
 // What a silence watch is made with.
@@ -78,6 +58,7 @@ struct SilenceWatchPlan {
 // Watches the newest finished chunks of a recording for quiet: nudges, then ends the recording.
 class SilenceWatcher {
 public:
+    SilenceWatcher() = default;
     explicit SilenceWatcher(SilenceWatchPlan plan) : plan(std::move(plan)) {}
     virtual ~SilenceWatcher() = default;
     virtual void start() {}

@@ -6,7 +6,9 @@
 #include "core/AIProviders/EnhancementProvider.h"
 #include "core/AIProviders/EnhancementRequestPlan.h"
 #include "core/AIProviders/SSELineSplitter.h"
+#include "core/AIProviders/StreamedNote.h"
 #include "core/NetworkLog/NetworkEntry.h"
+#include "core/OnDeviceNotes/NumberedSentence.h"
 #include "core/Processing/MeetingNotes.h"
 
 #include <nlohmann/json.hpp>
@@ -94,6 +96,15 @@ struct AIEnhancementService {
                                   const std::string& prompt, const std::vector<ChatMessage>& history,
                                   const AIProviderSession& session, NetworkPurpose purpose, const TextAction& onText,
                                   bool* streamed = nullptr);
+
+    // A meeting note written as a stream of Markdown that cites `sentences` by number. On the session's
+    // main executor: `onFirstText` once when text first arrives, `onUpdate` with the whole visible note
+    // each time a section completes and once more with the finished note. Throws unreadableResponse when
+    // the stream stopped without its end marker, emptyResponse when no cited line was kept.
+    static StreamedNote streamNote(CloudAIClearance& clearance, const ProviderTarget& target,
+                                   const std::string& prompt, const std::vector<NumberedSentence>& sentences,
+                                   const AIProviderSession& session, const std::function<void()>& onFirstText,
+                                   const std::function<void(const std::string& visibleMarkdown)>& onUpdate);
 
     // One-shot operations.
     static std::string enhance(CloudAIClearance& clearance, const ProviderTarget& target, const std::string& prompt,

@@ -196,14 +196,7 @@ std::string AIEnhancementService::tidyPrompt(const std::string& noteMarkdown) {
 std::string AIEnhancementService::cleanTidyReply(const std::string& reply) {
     const std::string trimmed = trimmedWhitespaceAndNewlines(reply);
     if (!trimmed.starts_with("```")) return trimmed;
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = trimmed.find('\n', start);
-        lines.push_back(trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    auto lines = text::splitAtLineFeeds(trimmed);
     lines.erase(lines.begin());
     if (!lines.empty() && text::trimmedHorizontal(lines.back()) == "```") lines.pop_back();
     return trimmedWhitespaceAndNewlines(text::joined(lines, "\n"));

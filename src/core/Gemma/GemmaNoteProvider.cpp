@@ -1,6 +1,7 @@
 #include "core/Gemma/GemmaNoteProvider.h"
 
 #include "core/Gemma/GemmaChat.h"
+#include "core/Gemma/GemmaStopForwarding.h"
 #include "core/Localization/Localization.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/concurrency/Cancellation.h"
@@ -18,19 +19,19 @@ namespace {
 std::mutex providerMutex;
 std::shared_ptr<GemmaNoteProviding> installedProvider;
 
-// Sets the cancel flag and aborts the running model when the run's stop is requested.
-struct StopForwarding {
-    GemmaCancel& cancel;
-    GemmaModelSlot& slot;
-    void operator()() {
-        cancel.cancel();
-        slot.abortRunning();
-    }
-};
-
 std::string kindOf(GemmaFailureKind kind) { return std::string(rawValue(kind)); }
 
 } // namespace
+
+GemmaNoteProvider::NoteWriting GemmaNoteProvider::localNoteWriting() {
+    return [](GemmaModelSlot& slot, GemmaNoteLength length, const std::string& footer,
+              const std::function<std::optional<std::string>(const std::string&)>& titleRequest,
+              const std::function<std::string(const std::string&)>& sanitizeTitle, const GemmaNoteRequest& request,
+              const GemmaNoteProgress& progress, const RunContext& context) {
+        const GemmaNoteWriter writer(slot, length, footer, std::nullopt, titleRequest, sanitizeTitle);
+        return writer.write(request, progress, context);
+    };
+}
 
 bool GemmaNoteProvider::modelPresent() const {
     struct stat info {};
@@ -77,9 +78,9 @@ std::optional<std::string> GemmaNoteProvider::writeShort(const std::string& prom
     GemmaCancel cancel;
     std::optional<std::string> answer;
     try {
-        std::stop_callback<StopForwarding> forward(context.stopToken(), StopForwarding{cancel, *slot});
+        GemmaStopForwarding forwarding(context.stopToken(), cancel, *slot);
         const auto written = slot->with([&](Gemma& gemma) {
-            return gemma.write(prompt, cap, GemmaSampling::greedy(), cancel);
+            return forwarding.holding([&] { return gemma.write(prompt, cap, GemmaSampling::greedy(), cancel); });
         });
         answer = GemmaChat::clean(written.text);
     } catch (const GemmaFailure& failure) {
@@ -134,30 +135,27 @@ std::string decisionLine(const Decision& decision, const std::optional<std::stri
 std::optional<OnDeviceNoteResult> attempt(const std::shared_ptr<GemmaNoteProviding>& provider,
                                           const GemmaNoteRequest& request, const GemmaNoteProgress& progress,
                                           const RunContext& context) {
-    const auto log = [](const Decision& decision, const std::optional<std::string>& refusal) {
-        if (ProcessingDiagnostics::isSet()) ProcessingDiagnostics::send(decisionLine(decision, refusal));
-    };
+    // The reason and the refusal context are asked of the provider only when a line is wanted.
+    const auto wanted = ProcessingDiagnostics::isSet();
     if (!provider) {
-        log({Decision::Kind::notUsed, "not offered on this computer"}, std::nullopt);
+        if (wanted) ProcessingDiagnostics::send(decisionLine({Decision::Kind::notUsed, "not offered on this computer"}, std::nullopt));
         return std::nullopt;
     }
     const auto meetingID = request.meeting.id;
+    const auto log = [&](const Decision& decision) {
+        if (wanted) ProcessingDiagnostics::send(decisionLine(decision, provider->refusalContext(meetingID)));
+    };
     if (!provider->isReady()) {
-        const auto reason = provider->notReadyReason().value_or("not ready");
-        log({Decision::Kind::notUsed, reason}, provider->refusalContext(meetingID));
+        if (wanted) log({Decision::Kind::notUsed, provider->notReadyReason().value_or("not ready")});
         return std::nullopt;
     }
     std::string kind;
     try {
         auto note = provider->write(request, progress, context);
-        if (note) {
-            log({Decision::Kind::wrote, {}}, provider->refusalContext(meetingID));
-        } else {
-            log({Decision::Kind::returnedNothing, {}}, provider->refusalContext(meetingID));
-        }
+        log({note ? Decision::Kind::wrote : Decision::Kind::returnedNothing, {}});
         return note;
     } catch (const CancellationError&) {
-        throw;
+        throw CancellationError();
     } catch (const GemmaNoteError& error) {
         kind = error.text();
     } catch (const GemmaFailure& failure) {
@@ -165,7 +163,7 @@ std::optional<OnDeviceNoteResult> attempt(const std::shared_ptr<GemmaNoteProvidi
     } catch (...) {
         kind = "other";
     }
-    log({Decision::Kind::writerFailed, kind}, provider->refusalContext(meetingID));
+    log({Decision::Kind::writerFailed, kind});
     return std::nullopt;
 }
 

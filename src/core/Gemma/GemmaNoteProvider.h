@@ -3,6 +3,7 @@
 #include "core/Gemma/GemmaDownloads.h"
 #include "core/Gemma/GemmaModelSlot.h"
 #include "core/Gemma/GemmaNoteLength.h"
+#include "core/Gemma/GemmaNoteWriter.h"
 #include "core/Models/MeetingMetadata.h"
 #include "core/Models/RawNote.h"
 #include "core/Models/TranscriptDocument.h"
@@ -17,18 +18,6 @@
 #include <vector>
 
 namespace lumivane {
-
-// What the local note writer is asked to write.
-struct GemmaNoteRequest {
-    MeetingMetadata meeting;
-    TranscriptDocument transcript;
-    std::vector<RawNote> rawNotes;
-    std::optional<std::string> profile;
-    std::optional<std::string> noteLanguage;
-    std::optional<MeetingTemplate> meetingTemplate;
-};
-
-using GemmaNoteProgress = std::function<void(int done, int total)>;
 
 // The face of the local model to the rest of the system.
 class GemmaNoteProviding {
@@ -65,8 +54,11 @@ public:
     std::function<std::string()> footer;
     std::function<std::optional<std::string>(const std::string&)> titleRequest;
     std::function<std::string(const std::string&)> sanitizeTitle;
-    // The local note writer; while none is installed no local note is written.
-    NoteWriting writeNote;
+    // The local note writer; tests put a scripted one in its place.
+    NoteWriting writeNote = localNoteWriting();
+
+    // Writes with a GemmaNoteWriter on the slot, without a names line.
+    static NoteWriting localNoteWriting();
 
     bool isReady() const override;
     std::optional<std::string> notReadyReason() const override;

@@ -1,5 +1,7 @@
 #include "core/Localization/Localization.h"
 
+#include "core/Localization/LocalizedFormat.h"
+
 #include <libintl.h>
 
 #include <algorithm>
@@ -46,17 +48,10 @@ std::string L(std::string_view english) { return localizedText("lumivane-core", 
 namespace lumivane {
 
 std::string formatLocalized(std::string format, std::initializer_list<std::string_view> arguments) {
-    std::size_t from = 0;
-    for (const auto argument : arguments) {
-        const auto text = format.find("%@", from);
-        const auto number = format.find("%lld", from);
-        const auto at = std::min(text, number);
-        if (at == std::string::npos) break;
-        const std::size_t length = at == text ? 2 : 4;
-        format.replace(at, length, argument);
-        from = at + argument.size();
-    }
-    return format;
+    std::vector<TextArgument> texts;
+    texts.reserve(arguments.size());
+    for (const auto argument : arguments) texts.emplace_back(std::string(argument));
+    return fillPlaces(format, texts);
 }
 
 } // namespace lumivane

@@ -1,6 +1,6 @@
 #include "core/Notes/MarkdownNoteParser.h"
 
-#include "core/Notes/NoteTextLines.h"
+#include "core/NoteLines.h"
 #include "core/text/IcuRegex.h"
 #include "core/text/UnicodeText.h"
 
@@ -90,7 +90,7 @@ bool isStandaloneHTMLTag(std::string_view line) {
 }
 
 BlocksWithLineMap parseBlocksWithLineMap(std::string_view source) {
-    const auto lines = NoteTextLines::split(source);
+    const auto lines = NoteLines::split(source);
     BlocksWithLineMap result;
     auto& blocks = result.blocks;
     auto& lineMap = result.lineMap;
@@ -246,7 +246,7 @@ std::optional<std::string> togglingChecklistItem(std::string_view source, int bl
         if (item.blockIndex == blockIndex && item.itemIndex == itemIndex) exists = true;
     if (!exists) return std::nullopt;
 
-    auto lines = NoteTextLines::splitKeepingBreaks(source);
+    auto lines = NoteLines::splitKeepingBreaks(source);
     bool inCode = false;
     bool inRun = false;
     int list = -1;

@@ -2,7 +2,7 @@
 
 #include "core/Localization/Localization.h"
 #include "core/Models/MeetingMetadata.h"
-#include "core/Notes/NoteTextLines.h"
+#include "core/NoteLines.h"
 #include "core/Notes/NoteTitle.h"
 #include "core/Processing/MeetingTitle.h"
 #include "core/text/UnicodeText.h"
@@ -177,7 +177,7 @@ std::vector<NoteListEntry> filtered(const std::vector<NoteListEntry>& entries, s
 std::string snippet(std::string_view text, std::string_view title)
 {
     const auto source = text::prefixGraphemes(text, kSnippetSourceCharacters);
-    for (const auto& line : NoteTextLines::split(source)) {
+    for (const auto& line : NoteLines::split(source)) {
         const auto candidate = NoteTitle::clean(line);
         if (!candidate || *candidate == title) {
             continue;

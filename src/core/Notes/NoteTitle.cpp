@@ -2,7 +2,7 @@
 
 #include "core/Links/NoteLinks.h"
 #include "core/Models/MeetingMetadata.h"
-#include "core/Notes/NoteTextLines.h"
+#include "core/NoteLines.h"
 #include "core/text/IcuRegex.h"
 #include "core/text/UnicodeText.h"
 
@@ -24,7 +24,7 @@ std::string removingLeading(const text::IcuRegex& pattern, const std::string& te
 
 std::optional<std::string> fromText(std::string_view text)
 {
-    for (const auto& line : NoteTextLines::split(text)) {
+    for (const auto& line : NoteLines::split(text)) {
         if (auto candidate = clean(line)) {
             return candidate;
         }

@@ -1,6 +1,6 @@
 #include "core/Notes/RawNotesParser.h"
 
-#include "core/Notes/NoteTextLines.h"
+#include "core/NoteLines.h"
 #include "core/Transcription/Timecode.h"
 #include "core/text/IcuRegex.h"
 #include "core/text/UnicodeText.h"
@@ -21,7 +21,7 @@ std::optional<RawNote> parseLine(std::string_view line) {
 
 std::vector<RawNote> parse(std::string_view text) {
     std::vector<RawNote> notes;
-    for (const auto& line : NoteTextLines::split(text))
+    for (const auto& line : NoteLines::split(text))
         if (auto note = parseLine(line)) notes.push_back(std::move(*note));
     return notes;
 }

@@ -4,6 +4,7 @@
 #include "core/base/Text.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace lumivane {
 
@@ -180,45 +181,47 @@ MergedNotes OnDeviceNoteWriter::mergeGroup(const std::vector<ChunkNotes>& group,
         if (cache) cache->keepMerge(fingerprint, key, result.plain());
     };
 
-    std::exception_ptr error;
-    try {
-        if (calls) calls->begin();
-        auto result = runMerge(input, context);
-        keep(result);
-        return result;
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    auto failure = OnDeviceModelFailure::classify(error);
-    if (failure.kind == Kind::cancelled || context.isCancelled()) rethrowAsCancellation(error);
-    if (failure.isDecline()) {
+    struct Failed {
+        std::exception_ptr error;
+        OnDeviceModelFailure failure;
+    };
+    // One merge call: a result is kept; a failure comes back classified, a cancellation goes up.
+    const auto attempt = [&](const std::vector<ChunkNotes>& chunks) -> std::variant<MergedNotes, Failed> {
+        std::exception_ptr error;
+        try {
+            if (calls) calls->begin();
+            auto result = runMerge(chunks, context);
+            keep(result);
+            return result;
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const auto failure = OnDeviceModelFailure::classify(error);
+        if (failure.kind == Kind::cancelled || context.isCancelled()) rethrowAsCancellation(error);
+        return Failed{error, failure};
+    };
+
+    auto first = attempt(input);
+    if (auto* merged = std::get_if<MergedNotes>(&first)) return std::move(*merged);
+    const auto& failed = std::get<Failed>(first);
+    if (failed.failure.isDecline()) {
         health.resetConsecutive();
-    } else if (!isContentFailure(failure)) {
-        if (health.failed(failure, error)) {
-            logFailure("merge", failure, "plain");
+    } else if (!isContentFailure(failed.failure)) {
+        if (health.failed(failed.failure, failed.error)) {
+            logFailure("merge", failed.failure, "plain");
             return plainJoin(input);
         }
     }
 
-    logFailure("merge", failure, "smaller");
+    logFailure("merge", failed.failure, "smaller");
     rebase(calls, +1);
-    const auto smaller = boundedMergeInput(input, chunkCharacterBudget_ / 2);
-    try {
-        if (calls) calls->begin();
-        auto result = runMerge(smaller, context);
-        keep(result);
-        return result;
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    failure = OnDeviceModelFailure::classify(error);
-    if (failure.kind == Kind::cancelled || context.isCancelled()) rethrowAsCancellation(error);
-    if (!isContentFailure(failure) && !failure.isDecline()) health.failed(failure, error);
-    logFailure("merge", failure, "plain");
+    auto second = attempt(boundedMergeInput(input, chunkCharacterBudget_ / 2));
+    if (auto* merged = std::get_if<MergedNotes>(&second)) return std::move(*merged);
+    const auto& retry = std::get<Failed>(second);
+    if (!isContentFailure(retry.failure) && !retry.failure.isDecline()) health.failed(retry.failure, retry.error);
+    logFailure("merge", retry.failure, "plain");
     return plainJoin(input);
 }
 

@@ -52,6 +52,32 @@ std::string templateLines(const MeetingTemplate& shown, const std::vector<std::s
            "\n\n### Ordered sections\n\n" + orderedSections(sections);
 }
 
+// The meeting's facts, closed by a blank line.
+std::string meetingLines(const MeetingMetadata& meeting, const std::string& date) {
+    return "## Meeting\n\n- Title: " + meeting.title + "\n- Date: " + date +
+           "\n- Capture mode: " + captureModeText(meeting.captureMode) + "\n\n";
+}
+
+// The paragraphs drawn from the typed notes and the user's settings, in their fixed order; each
+// non-empty one begins with two line breaks.
+std::string settingsParagraphs(const MeetingMetadata& meeting, const std::vector<RawNote>& rawNotes,
+                               const std::string& templateShape, const std::optional<std::string>& profile,
+                               const std::optional<std::string>& language,
+                               const std::optional<std::string>& namesLine) {
+    std::string text = rawNotes.empty() ? std::string() : NoteInstructions::typedNotesParagraph();
+    return text + templateShape + EnhancementPromptBuilder::profileInstructions(profile) +
+           EnhancementPromptBuilder::noteLanguageInstructions(language) +
+           EnhancementPromptBuilder::namesInstructions(namesLine) + PrepSection::promptInstructions(meeting.prep);
+}
+
+std::string numberedLines(const std::vector<NumberedSentence>& turns) {
+    std::vector<std::string> lines;
+    lines.reserve(turns.size());
+    for (const auto& turn : turns)
+        lines.push_back(TranscriptTurns::line(turn));
+    return text::joined(lines, "\n");
+}
+
 } // namespace
 
 EnhancementPromptBuilder::EnhancementPromptBuilder(std::string timeZone, std::optional<std::string> namesLine)
@@ -105,26 +131,19 @@ std::string EnhancementPromptBuilder::build(const MeetingMetadata& meeting,
     const auto shown = resolvedTemplate(meeting, std::nullopt);
     const auto speech = TranscriptNonSpeech::speechOnly(transcript.segments);
 
-    std::string system = NoteInstructions::markdownNoteInstructions() + NoteInstructions::speakerLabelRule();
-    if (!rawNotes.empty())
-        system += NoteInstructions::typedNotesParagraph();
-    system += profileInstructions(profile) +
-              noteLanguageInstructions(MeetingLanguage::promptLanguage(noteLanguage, speech)) +
-              namesInstructions(namesLine) + PrepSection::promptInstructions(meeting.prep);
+    std::vector<std::string> lines;
+    lines.reserve(speech.size());
+    for (const auto& segment : speech)
+        lines.push_back("[" + Timecode::format(segment.startMilliseconds) + " " + segment.speaker + "] " + segment.text);
 
     std::string prompt(requestHeading);
-    prompt += system;
-    prompt += "\n\n## Meeting\n\n- Title: " + meeting.title +
-              "\n- Date: " + dateText(meeting.startedAt, timeZone) +
-              "\n- Capture mode: " + captureModeText(meeting.captureMode) + "\n\n";
+    prompt += NoteInstructions::markdownNoteInstructions() + NoteInstructions::speakerLabelRule();
+    prompt += settingsParagraphs(meeting, rawNotes, "", profile, MeetingLanguage::promptLanguage(noteLanguage, speech),
+                                 namesLine);
+    prompt += "\n\n" + meetingLines(meeting, dateText(meeting.startedAt, timeZone));
     prompt += templateLines(shown, templateSections ? *templateSections : shown.sections);
     prompt += "\n\n## Raw notes\n\n" + formattedRawNotes(rawNotes, nullptr) + "\n\n## Transcript\n\n";
-    for (std::size_t i = 0; i < speech.size(); ++i) {
-        if (i > 0)
-            prompt += '\n';
-        prompt += "[" + Timecode::format(speech[i].startMilliseconds) + " " + speech[i].speaker + "] " +
-                  speech[i].text;
-    }
+    prompt += text::joined(lines, "\n");
     return prompt;
 }
 
@@ -138,26 +157,15 @@ std::string EnhancementPromptBuilder::buildNumbered(
     const auto speech = TranscriptNonSpeech::speechOnly(transcript.segments);
     const auto turns = sentences ? *sentences : TranscriptTurns::number(speech);
 
-    std::string system = instructions;
-    if (!rawNotes.empty())
-        system += NoteInstructions::typedNotesParagraph();
-    system += templateShapeInstructions(meetingTemplate, ownPlace) + profileInstructions(profile) +
-              noteLanguageInstructions(MeetingLanguage::promptLanguage(noteLanguage, speech)) +
-              namesInstructions(namesLine) + PrepSection::promptInstructions(meeting.prep);
-
     std::string prompt(requestHeading);
-    prompt += system;
-    prompt += "\n\n## Meeting\n\n- Title: " + meeting.title +
-              "\n- Date: " + dateText(meeting.startedAt, timeZone) +
-              "\n- Capture mode: " + captureModeText(meeting.captureMode) + "\n\n";
+    prompt += instructions;
+    prompt += settingsParagraphs(meeting, rawNotes, templateShapeInstructions(meetingTemplate, ownPlace), profile,
+                                 MeetingLanguage::promptLanguage(noteLanguage, speech), namesLine);
+    prompt += "\n\n" + meetingLines(meeting, dateText(meeting.startedAt, timeZone));
     prompt += templateLines(shown, shown.sections);
     prompt +=
         "\n\n## Raw notes\n\n" + formattedRawNotes(rawNotes, &turns) + "\n\n## Numbered transcript turns\n\n";
-    for (std::size_t i = 0; i < turns.size(); ++i) {
-        if (i > 0)
-            prompt += '\n';
-        prompt += TranscriptTurns::line(turns[i]);
-    }
+    prompt += numberedLines(turns);
     return prompt;
 }
 
@@ -191,20 +199,13 @@ StablePrompt EnhancementPromptBuilder::buildStreamingStable(
     head += streamingInstructions(style) + "\n\n";
     head += templateLines(shown, shown.sections);
     head += "\n\n## Numbered transcript turns\n\n";
-    for (const auto& turn : turns)
-        head += TranscriptTurns::line(turn) + "\n";
+    if (!turns.empty())
+        head += numberedLines(turns) + "\n";
 
-    std::string more;
-    if (!rawNotes.empty())
-        more += NoteInstructions::typedNotesParagraph();
-    more += templateShapeInstructions(meetingTemplate, "sections") + profileInstructions(profile) +
-            noteLanguageInstructions(noteLanguage) + namesInstructions(namesLine) +
-            PrepSection::promptInstructions(meeting.prep);
-    more = trimmedOfSpacesAndLineEnds(more);
+    const auto more = trimmedOfSpacesAndLineEnds(settingsParagraphs(
+        meeting, rawNotes, templateShapeInstructions(meetingTemplate, "sections"), profile, noteLanguage, namesLine));
 
-    std::string tail = "\n## Meeting\n\n- Title: " + meeting.title +
-                       "\n- Date: " + dateText(meeting.startedAt, timeZone) +
-                       "\n- Capture mode: " + captureModeText(meeting.captureMode) + "\n\n";
+    std::string tail = "\n" + meetingLines(meeting, dateText(meeting.startedAt, timeZone));
     if (!who.empty())
         tail += who + "\n\n";
     tail += "## Raw notes\n\n" + formattedRawNotes(rawNotes, &turns) + "\n\n";

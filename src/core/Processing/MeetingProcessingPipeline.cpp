@@ -1,7 +1,10 @@
 #include "core/Processing/MeetingProcessingPipeline.h"
 
+#include "core/Gemma/GemmaPlan.h"
 #include "core/Library/ShortRecording.h"
 #include "core/Localization/Localization.h"
+#include "core/OnDeviceNotes/NoteWorkCache.h"
+#include "core/OnDeviceNotes/OnDeviceModelFailure.h"
 #include "core/Processing/MeetingTitle.h"
 #include "core/Processing/ProcessingDiagnostics.h"
 #include "core/Transcription/SpeakerBleedFilter.h"
@@ -14,6 +17,7 @@
 
 #include <cmath>
 #include <cxxabi.h>
+#include <atomic>
 #include <future>
 #include <mutex>
 
@@ -47,12 +51,27 @@ std::string finished(const NoteFinishing& finishing, std::string note, const std
     return note;
 }
 
-// Closes a written note with the writer's footer after one blank line.
-std::string withFooter(const std::string& note, const std::string& footer) {
-    const auto body = text::trimmedEnd(note, text::isWhitespaceOrNewline);
-    if (text::trimmed(body).empty()) return footer;
-    return body + "\n\n" + footer;
+// The writer's footer closes the note unless it is blank.
+std::string withWriterFooter(const std::string& note, const std::optional<std::string>& footer) {
+    if (!footer) return note;
+    const auto trimmed = text::trimmed(*footer);
+    return trimmed.empty() ? note : GemmaPlan::withFooter(note, trimmed);
 }
+
+// The run with a work cache for the meeting: the caller's when it bound one, else a fresh empty one
+// that merging ahead and the note step share for the rest of the run.
+RunContext withWorkCache(const RunContext& context, const Uuid& meetingID) {
+    if (NoteWorkCache::current(context, meetingID)) return context;
+    return NoteWorkCache::binding(context, std::make_shared<NoteWorkCache>(meetingID, std::nullopt));
+}
+
+DraftsOnce::Load savedChunks(const std::optional<StoredNoteChunks>& partialNoteChunks, const DraftsOnce::Load& drafts) {
+    if (drafts) return drafts;
+    return [partialNoteChunks] { return partialNoteChunks; };
+}
+
+// Title failures are named by the on-device model's failure categories.
+std::string failureCategory(std::exception_ptr error) { return OnDeviceModelFailure::classify(error).name(); }
 
 } // namespace
 
@@ -128,6 +147,32 @@ TranscriptDocument MeetingProcessingPipeline::namingSpeakers(const TranscriptDoc
     return speakerLabeler->label(transcript, context);
 }
 
+TranscriptDocument MeetingProcessingPipeline::namingSpeakers(
+    const TranscriptDocument& transcript, const MeetingMetadata& meeting, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage, DraftsOnce& drafts,
+    bool mergingAhead, const std::function<void(const NoteStageEvent&)>& onStage, const RunContext& context) const {
+    if (!mergingAhead || !mergeAhead || !speakerLabeler) return namingSpeakers(transcript, onStage, context);
+    const auto typed = splitMarks(finishing, rawNotes).typed;
+    std::atomic<bool> namingEnded{false};
+    auto merging = std::async(std::launch::async, [&] {
+        const auto saved = drafts.value(context);
+        if (namingEnded) return;
+        mergeAhead(meeting, transcript, typed, profile, noteLanguage, saved, [&] { return namingEnded.load(); }, context);
+    });
+    TranscriptDocument named;
+    try {
+        if (onStage) onStage(NoteStageEvent::namingSpeakers());
+        named = speakerLabeler->label(transcript, context);
+    } catch (...) {
+        namingEnded = true;
+        merging.wait();
+        throw;
+    }
+    namingEnded = true;
+    merging.get();
+    return named;
+}
+
 MeetingProcessingResult MeetingProcessingPipeline::process(const MeetingMetadata& meeting,
                                                            const std::filesystem::path& microphoneAudio,
                                                            const std::filesystem::path& systemAudio,
@@ -135,18 +180,24 @@ MeetingProcessingResult MeetingProcessingPipeline::process(const MeetingMetadata
                                                            const std::optional<std::string>& profile,
                                                            const std::optional<std::string>& noteLanguage,
                                                            const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
-                                                           bool attemptOnDeviceTitle, const RunContext& context) const {
+                                                           bool attemptOnDeviceTitle, const RunContext& context,
+                                                           const std::optional<StoredNoteChunks>& partialNoteChunks,
+                                                           const DraftsOnce::Load& drafts) const {
     if (callbacks.onStage) callbacks.onStage(NoteStageEvent::transcribing());
     const auto segments = transcribeRecording(meeting, microphoneAudio, systemAudio, 0, context);
     context.throwIfCancelled();
-    const auto named = namingSpeakers(TranscriptDocument(meeting.id, segments), callbacks.onStage, context);
-    context.throwIfCancelled();
+    const auto run = withWorkCache(context, meeting.id);
+    DraftsOnce saved(savedChunks(partialNoteChunks, drafts), meeting.id);
+    const auto named = namingSpeakers(TranscriptDocument(meeting.id, segments), meeting, rawNotes, profile, noteLanguage,
+                                      saved, attemptOnDeviceWriter, callbacks.onStage, run);
+    run.throwIfCancelled();
     if (callbacks.onTranscriptAvailable) callbacks.onTranscriptAvailable(named);
     if (callbacks.onTranscriptionComplete) callbacks.onTranscriptionComplete();
     if (callbacks.onStage)
         callbacks.onStage(NoteStageEvent::writing(ShortRecording::wordCount(TranscriptNonSpeech::speechOnly(named.segments))));
+    const auto resumed = attemptOnDeviceWriter ? saved.value(run) : std::nullopt;
     return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
-                       attemptOnDeviceTitle, context);
+                       attemptOnDeviceTitle, run, {}, resumed);
 }
 
 MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMetadata& meeting,
@@ -156,7 +207,8 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
                                                                const std::optional<std::string>& noteLanguage,
                                                                const NoteProgress& onNoteProgress,
                                                                bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
-                                                               const RunContext& context, const WordFixes& wordFixes) const {
+                                                               const RunContext& context, const WordFixes& wordFixes,
+                                                               const std::optional<StoredNoteChunks>& partialNoteChunks) const {
     // The writers read the transcript with the caller's word fixes; the result keeps the transcript as named.
     const TranscriptDocument fixed =
         wordFixes ? TranscriptDocument(transcript.meetingID, wordFixes(transcript.segments), transcript.speakers()) : transcript;
@@ -169,13 +221,15 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
             return std::optional<std::string>();
         };
         return MeetingTitle::resolve(writerTitle, fixed, noteLanguage,
-                                     attemptOnDeviceTitle && titleGenerator ? titleGenerator : none, context.stopToken());
+                                     attemptOnDeviceTitle && titleGenerator ? titleGenerator : none, context.stopToken(),
+                                     failureCategory);
     };
 
     bool retryMayHelp = true;
     std::optional<std::string> suggestedTitle;
 
-    if (!attemptOnDeviceWriter || !noteGenerator) {
+    const bool resumes = partialNoteChunks && cachedNoteGenerator;
+    if (!attemptOnDeviceWriter || (!noteGenerator && !resumes)) {
         ProcessingDiagnostics::send("On-device writer skipped: caller disabled the attempt");
     } else {
         std::mutex progressLock;
@@ -188,7 +242,9 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
             if (onNoteProgress) onNoteProgress(done, total);
         };
         try {
-            const auto written = noteGenerator(meeting, fixed, typed, profile, noteLanguage, progress, context);
+            const auto written =
+                resumes ? cachedNoteGenerator(meeting, fixed, typed, profile, noteLanguage, *partialNoteChunks, progress, context)
+                        : noteGenerator(meeting, fixed, typed, profile, noteLanguage, progress, context);
             if (written) {
                 suggestedTitle = titleRule(written->title);
                 int steps = 0;
@@ -198,11 +254,8 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
                 }
                 ProcessingDiagnostics::send("On-device writer succeeded, writing steps: " + std::to_string(steps) +
                                             ", parts not summarized: " + std::to_string(written->skippedParts));
-                auto note = finished(finishing, written->markdown, marks, transcript, meeting);
-                if (written->footer) {
-                    const auto footer = text::trimmed(*written->footer);
-                    if (!footer.empty()) note = withFooter(note, footer);
-                }
+                const auto note =
+                    withWriterFooter(finished(finishing, written->markdown, marks, transcript, meeting), written->footer);
                 return MeetingProcessingResult{transcript, note, prompt, NoteWriterKind::onDeviceModel, suggestedTitle,
                                                false, written->skippedParts, true};
             }
@@ -212,16 +265,15 @@ MeetingProcessingResult MeetingProcessingPipeline::buildResult(const MeetingMeta
         } catch (...) {
             const auto error = std::current_exception();
             if (context.isCancelled()) throw CancellationError();
-            const auto fields = finishing.failureLogFields ? finishing.failureLogFields(error)
-                                                           : "category=other domain=" + qualifiedTypeName(error) + " code=0";
-            std::string line = "On-device writer failed, type: " + qualifiedTypeName(error) + ", " + fields + ", error: redacted";
+            std::string line = "On-device writer failed, type: " + qualifiedTypeName(error) + ", " +
+                               OnDeviceModelFailure::classify(error).logFields() + ", error: redacted";
             {
                 std::lock_guard lock(progressLock);
                 line += lastProgress ? ", chunk: " + std::to_string(lastProgress->first) + "/" + std::to_string(lastProgress->second)
                                      : std::string(", no chunk progress");
             }
             ProcessingDiagnostics::send(line);
-            retryMayHelp = finishing.laterRetryMayHelp ? finishing.laterRetryMayHelp(error) : true;
+            retryMayHelp = OnDeviceModelFailure::laterRetryMayHelp(error);
         }
     }
     suggestedTitle = titleRule(std::nullopt);
@@ -262,18 +314,14 @@ OnDeviceNoteResult MeetingProcessingPipeline::rewriteNote(const MeetingMetadata&
     const auto written = writer(meeting, transcript, typed, profile, noteLanguage, onNoteProgress, context);
     if (!written || text::trimmed(written->markdown).empty()) throw NoteRewriteError(NoteRewriteError::Case::writerUnavailable);
 
-    auto note = finished(finishing, written->markdown, marks, transcript, meeting);
-    if (written->footer) {
-        const auto footer = text::trimmed(*written->footer);
-        if (!footer.empty()) note = withFooter(note, footer);
-    }
+    const auto note = withWriterFooter(finished(finishing, written->markdown, marks, transcript, meeting), written->footer);
     std::string title;
     if (MeetingTitle::isRewriteable(meeting.title)) {
         const TitleGenerator none = [](const std::string&, const std::optional<std::string>&, std::stop_token) {
             return std::optional<std::string>();
         };
         title = MeetingTitle::resolve(written->title, transcript, noteLanguage, titleGenerator ? titleGenerator : none,
-                                      context.stopToken())
+                                      context.stopToken(), failureCategory)
                     .value_or("");
     }
     return OnDeviceNoteResult{note, title, written->skippedParts, written->footer};
@@ -294,13 +342,16 @@ MeetingProcessingResult MeetingProcessingPipeline::processWithExistingTranscript
     const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
     const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
     const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, bool noteBeforeNames,
-    const WordFixes& wordFixes, const RunContext& context) const {
+    const WordFixes& wordFixes, const RunContext& context, const std::optional<StoredNoteChunks>& partialNoteChunks,
+    const DraftsOnce::Load& drafts) const {
     if (transcript.meetingID != meeting.id) throw MeetingProcessingError();
+    const auto run = withWorkCache(context, meeting.id);
+    DraftsOnce saved(savedChunks(partialNoteChunks, drafts), meeting.id);
 
     if (noteBeforeNames && attemptOnDeviceWriter && speakerLabeler) {
         // Names later: the note is written from the unnamed transcript while the speakers are named beside it.
-        LinkedStopSource namingStop(context.stopToken());
-        const auto namingContext = context.withStopToken(namingStop.token());
+        LinkedStopSource namingStop(run.stopToken());
+        const auto namingContext = run.withStopToken(namingStop.token());
         auto naming = std::async(std::launch::async, [&] {
             auto named = speakerLabeler->label(transcript, namingContext);
             if (!(named == transcript) && callbacks.onSpeakersNamed) callbacks.onSpeakersNamed(named);
@@ -309,8 +360,9 @@ MeetingProcessingResult MeetingProcessingPipeline::processWithExistingTranscript
         if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(transcript)));
         MeetingProcessingResult result;
         try {
+            const auto resumed = saved.value(run);
             result = buildResult(meeting, transcript, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, true,
-                                 attemptOnDeviceTitle, context, wordFixes);
+                                 attemptOnDeviceTitle, run, wordFixes, resumed);
         } catch (...) {
             namingStop.requestStop();
             naming.wait();
@@ -320,12 +372,14 @@ MeetingProcessingResult MeetingProcessingPipeline::processWithExistingTranscript
         return result;
     }
 
-    const auto named = namingSpeakers(transcript, callbacks.onStage, context);
-    context.throwIfCancelled();
+    const auto named = namingSpeakers(transcript, meeting, rawNotes, profile, noteLanguage, saved, attemptOnDeviceWriter,
+                                      callbacks.onStage, run);
+    run.throwIfCancelled();
     if (!(named == transcript) && callbacks.onSpeakersNamed) callbacks.onSpeakersNamed(named);
     if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(named)));
+    const auto resumed = attemptOnDeviceWriter ? saved.value(run) : std::nullopt;
     return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
-                       attemptOnDeviceTitle, context, wordFixes);
+                       attemptOnDeviceTitle, run, wordFixes, resumed);
 }
 
 MeetingProcessingResult MeetingProcessingPipeline::processResumedPart(
@@ -334,16 +388,20 @@ MeetingProcessingResult MeetingProcessingPipeline::processResumedPart(
     const std::optional<std::filesystem::path>& systemAudio, int64_t offsetMilliseconds, const std::vector<RawNote>& rawNotes,
     const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
     const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
-    const RunContext& context) const {
+    const RunContext& context, const std::optional<StoredNoteChunks>& partialNoteChunks) const {
     if (callbacks.onStage) callbacks.onStage(NoteStageEvent::transcribing());
     const auto part = transcribeRecording(meeting, microphoneAudio, systemAudio, offsetMilliseconds, context);
     const auto combined = TranscriptMerger::appendingResumedPart(part, existingSegments, offsetMilliseconds);
-    const auto named = namingSpeakers(TranscriptDocument(meeting.id, combined, existingSpeakers), callbacks.onStage, context);
-    context.throwIfCancelled();
+    const auto run = withWorkCache(context, meeting.id);
+    DraftsOnce saved(savedChunks(partialNoteChunks, {}), meeting.id);
+    const auto named = namingSpeakers(TranscriptDocument(meeting.id, combined, existingSpeakers), meeting, rawNotes, profile,
+                                      noteLanguage, saved, attemptOnDeviceWriter, callbacks.onStage, run);
+    run.throwIfCancelled();
     if (callbacks.onTranscriptionComplete) callbacks.onTranscriptionComplete();
     if (callbacks.onStage) callbacks.onStage(NoteStageEvent::writing(spokenWords(named)));
+    const auto resumed = attemptOnDeviceWriter ? saved.value(run) : std::nullopt;
     return buildResult(meeting, named, rawNotes, profile, noteLanguage, callbacks.onNoteProgress, attemptOnDeviceWriter,
-                       attemptOnDeviceTitle, context);
+                       attemptOnDeviceTitle, run, {}, resumed);
 }
 
 } // namespace lumivane

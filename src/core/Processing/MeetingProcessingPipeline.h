@@ -5,10 +5,13 @@
 #include "core/Models/TranscriptDocument.h"
 #include "core/Notes/NoteProvenance.h"
 #include "core/OnDeviceNotes/OnDeviceNoteResult.h"
+#include "core/OnDeviceNotes/StoredNoteChunks.h"
+#include "core/Processing/DraftsOnce.h"
 #include "core/Processing/EnhancementPromptBuilder.h"
 #include "core/Processing/LocalSmartSummaryBuilder.h"
 #include "core/Processing/NoteGenerators.h"
 #include "core/Speakers/MeetingSpeakerLabeler.h"
+#include "core/Templates/MeetingTemplate.h"
 #include "core/Transcription/Transcriber.h"
 #include "core/concurrency/RunContext.h"
 
@@ -23,6 +26,8 @@
 
 namespace lumivane {
 
+class GemmaNoteProviding;
+
 // Reports (steps done, steps in total) of a note writer.
 using NoteProgress = std::function<void(int done, int total)>;
 
@@ -33,10 +38,27 @@ using NoteGenerator = std::function<std::optional<OnDeviceNoteResult>(
     const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
     const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
     const NoteProgress& progress, const RunContext& context)>;
+// A writer that follows a note template.
+using TemplatedNoteGenerator = std::function<std::optional<OnDeviceNoteResult>(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const MeetingTemplate& meetingTemplate, const NoteProgress& progress, const RunContext& context)>;
+// A writer that resumes the chunk notes an earlier run saved.
+using CachedNoteGenerator = std::function<std::optional<OnDeviceNoteResult>(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const StoredNoteChunks& stored, const NoteProgress& progress, const RunContext& context)>;
+// Writes and merges chunk notes ahead of the note until `shouldStop` turns true; never throws.
+using MergeAhead = std::function<void(
+    const MeetingMetadata& meeting, const TranscriptDocument& transcript, const std::vector<RawNote>& rawNotes,
+    const std::optional<std::string>& profile, const std::optional<std::string>& noteLanguage,
+    const std::optional<StoredNoteChunks>& stored, const std::function<bool()>& shouldStop, const RunContext& context)>;
+// The local model's note provider of the moment, or none.
+using GemmaProviderSource = std::function<std::shared_ptr<GemmaNoteProviding>()>;
 
 // What the pipeline asks of neighbouring features when it finishes a note: marked moments split from the
-// typed notes and listed at the end, prep ticks, and how a writer failure is classified. Each has a
-// neutral default until its feature is plugged in.
+// typed notes and listed at the end, and prep ticks. Each has a neutral default until its feature is
+// plugged in.
 struct NoteFinishing {
     struct Split {
         std::vector<RawNote> marks;
@@ -45,9 +67,6 @@ struct NoteFinishing {
     std::function<Split(const std::vector<RawNote>&)> splitMarks;
     std::function<std::string(const std::string& note, const std::vector<RawNote>& marks, const TranscriptDocument&)> appendMarks;
     std::function<std::string(const std::string& note, const MeetingMetadata&)> appendPrepTicks;
-    // "category=..." fields of a writer failure for the diagnostics.
-    std::function<std::string(std::exception_ptr)> failureLogFields;
-    std::function<bool(std::exception_ptr)> laterRetryMayHelp;
 };
 
 struct MeetingProcessingResult {
@@ -107,18 +126,27 @@ struct MeetingProcessingPipeline {
     EnhancementPromptBuilder promptBuilder;
     LocalSmartSummaryBuilder smartSummaryBuilder;
     TitleGenerator titleGenerator;
+    // Writes the note when no saved chunk notes are resumed.
     NoteGenerator noteGenerator;
+    // Writes the note resuming saved chunk notes; without it saved chunk notes are ignored.
+    CachedNoteGenerator cachedNoteGenerator;
     std::optional<MeetingSpeakerLabeler> speakerLabeler;
+    // Writes chunk notes ahead while the speakers are named.
+    MergeAhead mergeAhead;
     NoteFinishing finishing;
 
     // Transcribes both channels (the microphone alone in person), merges, names speakers, writes the note
     // with the writer or, when it gives none, as the offline extractive note. Throws the transcriber's
-    // error, TranscriptionError when nothing was said, CancellationError when stopped.
+    // error, TranscriptionError when nothing was said, CancellationError when stopped. Saved chunk notes
+    // of an interrupted run are resumed: `drafts` loads them on first demand, else `partialNoteChunks`
+    // holds them.
     MeetingProcessingResult process(const MeetingMetadata& meeting, const std::filesystem::path& microphoneAudio,
                                     const std::filesystem::path& systemAudio, const std::vector<RawNote>& rawNotes,
                                     const std::optional<std::string>& profile,
                                     const std::optional<std::string>& noteLanguage, const ProcessingCallbacks& callbacks,
-                                    bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, const RunContext& context) const;
+                                    bool attemptOnDeviceWriter, bool attemptOnDeviceTitle, const RunContext& context,
+                                    const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt,
+                                    const DraftsOnce::Load& drafts = {}) const;
 
     // Without a system file only the microphone is transcribed.
     std::vector<TranscriptSegment> transcribeRecording(const MeetingMetadata& meeting,
@@ -130,7 +158,8 @@ struct MeetingProcessingPipeline {
                                         const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
                                         const std::optional<std::string>& noteLanguage, const NoteProgress& onNoteProgress,
                                         bool attemptOnDeviceWriter, bool attemptOnDeviceTitle,
-                                        const RunContext& context, const WordFixes& wordFixes = {}) const;
+                                        const RunContext& context, const WordFixes& wordFixes = {},
+                                        const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt) const;
 
     // The transcript of a recording without a note; no speech gives an empty transcript.
     TranscriptDocument transcribeOnly(const MeetingMetadata& meeting, const std::filesystem::path& microphoneAudio,
@@ -145,7 +174,9 @@ struct MeetingProcessingPipeline {
                                                           const std::optional<std::string>& noteLanguage,
                                                           const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
                                                           bool attemptOnDeviceTitle, bool noteBeforeNames,
-                                                          const WordFixes& wordFixes, const RunContext& context) const;
+                                                          const WordFixes& wordFixes, const RunContext& context,
+                                                          const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt,
+                                                          const DraftsOnce::Load& drafts = {}) const;
 
     // Transcribes a resumed part, places it after the existing lines and writes the whole meeting's note.
     MeetingProcessingResult processResumedPart(const MeetingMetadata& meeting,
@@ -157,12 +188,21 @@ struct MeetingProcessingPipeline {
                                                const std::optional<std::string>& profile,
                                                const std::optional<std::string>& noteLanguage,
                                                const ProcessingCallbacks& callbacks, bool attemptOnDeviceWriter,
-                                               bool attemptOnDeviceTitle, const RunContext& context) const;
+                                               bool attemptOnDeviceTitle, const RunContext& context,
+                                               const std::optional<StoredNoteChunks>& partialNoteChunks = std::nullopt) const;
 
     // Names the speakers when a labeller is configured (sending `namingSpeakers` first); otherwise the
     // transcript unchanged.
     TranscriptDocument namingSpeakers(const TranscriptDocument& transcript,
                                       const std::function<void(const NoteStageEvent&)>& onStage,
+                                      const RunContext& context) const;
+    // The same, with chunk notes merged ahead beside the naming when `mergingAhead` and the pipeline
+    // has both a labeller and a merge-ahead function; the merging is told to stop when naming ends and
+    // is waited for.
+    TranscriptDocument namingSpeakers(const TranscriptDocument& transcript, const MeetingMetadata& meeting,
+                                      const std::vector<RawNote>& rawNotes, const std::optional<std::string>& profile,
+                                      const std::optional<std::string>& noteLanguage, DraftsOnce& drafts,
+                                      bool mergingAhead, const std::function<void(const NoteStageEvent&)>& onStage,
                                       const RunContext& context) const;
 
     // The two channels of one recording as one transcript: in person every microphone line is "Room";
@@ -185,6 +225,31 @@ struct MeetingProcessingPipeline {
 
     // When a room recording became a call, in milliseconds from its start; none for in-person meetings.
     static std::optional<int64_t> upgradedToCallMilliseconds(const MeetingMetadata& meeting);
+
+    // ---- the ready-made writers ----
+    // The computer's own on-device model: no note, no title and no merges (and no error) while it is
+    // not available. The style is the on-device notes' current one.
+    static NoteGenerator systemNoteGenerator();
+    static TemplatedNoteGenerator systemTemplatedNoteGenerator();
+    // Resumes the saved chunk notes that belong to this meeting and writer; the rest is rewritten.
+    static CachedNoteGenerator systemCachedNoteGenerator();
+    // The downloaded local model first, then the on-device model.
+    static NoteGenerator onDeviceNoteGenerator();
+    static TemplatedNoteGenerator onDeviceTemplatedNoteGenerator();
+    static CachedNoteGenerator onDeviceCachedNoteGenerator();
+    // Logs "Merged ahead while naming speakers: merges=<n>" when the model is available.
+    static MergeAhead onDeviceMergeAhead();
+    static TitleGenerator onDeviceTitleGenerator();
+
+    // Reads the process-wide local model provider at each call.
+    static GemmaProviderSource installedGemmaProvider();
+    // Asks the local model first and hands the same arguments to `next` when it gives no note: it is
+    // absent, not ready, wrote nothing or failed. Only a cancellation ends the call without `next`.
+    // The local model never receives saved chunk notes.
+    static NoteGenerator gemmaFirst(NoteGenerator next, GemmaProviderSource provider = installedGemmaProvider());
+    static TemplatedNoteGenerator gemmaFirst(TemplatedNoteGenerator next,
+                                             GemmaProviderSource provider = installedGemmaProvider());
+    static CachedNoteGenerator gemmaFirst(CachedNoteGenerator next, GemmaProviderSource provider = installedGemmaProvider());
 };
 
 } // namespace lumivane

@@ -1,6 +1,7 @@
 #include "core/Words/Graphemes.h"
 
-#include <unicode/brkiter.h>
+#include "core/text/Graphemes.h"
+
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -36,28 +37,10 @@ std::string decomposed(const icu::UnicodeString& text) {
     return utf8(text);
 }
 
-std::unique_ptr<icu::BreakIterator> characterIterator() {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return nullptr;
-    return iterator;
-}
-
-std::vector<icu::UnicodeString> clusters(const icu::UnicodeString& text) {
+std::vector<icu::UnicodeString> clusters(std::string_view text) {
     std::vector<icu::UnicodeString> out;
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = characterIterator();
-    if (!iterator) {
-        for (int32_t i = 0; i < text.length();) {
-            const int32_t next = text.moveIndex32(i, 1);
-            out.emplace_back(text, i, next - i);
-            i = next;
-        }
-        return out;
-    }
-    iterator->setText(text);
-    int32_t start = iterator->first();
-    for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; start = end, end = iterator->next())
-        out.emplace_back(text, start, end - start);
+    for (const auto& piece : lumivane::text::graphemes(text))
+        out.push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(piece.data(), static_cast<int32_t>(piece.size()))));
     return out;
 }
 
@@ -76,8 +59,7 @@ bool isMark(UChar32 c) {
 std::vector<Grapheme> graphemesOf(std::string_view text) {
     std::vector<Grapheme> out;
     if (text.empty()) return out;
-    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    for (const auto& cluster : clusters(unicode)) {
+    for (const auto& cluster : clusters(text)) {
         Grapheme g;
         g.text = utf8(cluster);
         const UChar32 first = cluster.char32At(0);
@@ -89,7 +71,7 @@ std::vector<Grapheme> graphemesOf(std::string_view text) {
         icu::UnicodeString lower(cluster);
         lower.toLower(icu::Locale::getRoot());
         // A lower case that is not one character (a ligature splitting, say) leaves the character as typed.
-        const bool single = lower == cluster || clusters(lower).size() == 1;
+        const bool single = lower == cluster || lumivane::text::graphemes(utf8(lower)).size() == 1;
         g.lowerKey = decomposed(single ? lower : cluster);
         out.push_back(std::move(g));
     }
@@ -102,7 +84,7 @@ std::string canonicalKey(std::string_view text) {
 
 std::size_t graphemeLength(std::string_view text) {
     if (text.empty()) return 0;
-    return clusters(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))).size();
+    return lumivane::text::graphemes(text).size();
 }
 
 } // namespace lumivane

@@ -1,7 +1,7 @@
 #include "core/Words/WordFixLayer.h"
 
 #include "core/Notes/MarkdownNoteParser.h"
-#include "core/Notes/NoteTextLines.h"
+#include "core/NoteLines.h"
 #include "core/Words/WordFixStore.h"
 #include "core/base/Text.h"
 
@@ -67,7 +67,7 @@ std::string WordFixLayer::transcriptText(std::string_view text, std::int64_t at)
 
 std::string WordFixLayer::note(std::string_view text, WordFixUndo::Document doc) const {
     if (matcher_.isEmpty() || text.empty()) return std::string(text);
-    const auto lines = NoteTextLines::splitKeepingBreaks(text);
+    const auto lines = NoteLines::splitKeepingBreaks(text);
     const auto lineMap = MarkdownNoteParser::parseBlocksWithLineMap(text).lineMap;
     std::map<int, WordFixMatcher::Counter> counters;
     std::string output;

@@ -3,7 +3,7 @@
 #include "core/Library/LibraryWriteCoordinator.h"
 #include "core/Localization/Localization.h"
 #include "core/Localization/LocalizedFormat.h"
-#include "core/Notes/NoteTextLines.h"
+#include "core/NoteLines.h"
 #include "core/Transcription/TranscriptNonSpeech.h"
 #include "core/base/AtomicFile.h"
 
@@ -71,7 +71,7 @@ bool WordFixImpact::meetingHasMatch(const WordFixMatcher& matcher, const Meeting
         try {
             const auto text = readRegularFile(file);
             if (!text) continue;
-            for (const auto& line : NoteTextLines::split(*text))
+            for (const auto& line : NoteLines::split(*text))
                 if (anyApplied(matcher, line)) return true;
         } catch (...) {
             continue;

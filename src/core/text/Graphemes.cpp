@@ -26,10 +26,21 @@ std::vector<std::string> graphemes(std::string_view utf8)
         return out;
     }
     const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    // Making a break iterator loads its rules; one per thread is kept for the next call.
+    thread_local std::unique_ptr<icu::BreakIterator> characters = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!characters) {
+        for (int32_t i = 0; i < text.length();) {
+            const int32_t next = text.moveIndex32(i, 1);
+            std::string piece;
+            text.tempSubStringBetween(i, next).toUTF8String(piece);
+            out.push_back(std::move(piece));
+            i = next;
+        }
         return out;
     }
     characters->setText(text);

@@ -198,6 +198,17 @@ std::string prefixGraphemes(std::string_view utf8, std::size_t count) {
     return out;
 }
 
+std::vector<std::string> splitAtLineFeeds(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.emplace_back(text.substr(start));
+    return lines;
+}
+
 std::vector<std::string> splitAtLineBreaks(std::string_view utf8) {
     std::vector<std::string> lines;
     std::u32string current;

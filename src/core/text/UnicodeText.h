@@ -29,6 +29,8 @@ bool isWhiteSpaceProperty(char32_t c);
 inline bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 // The lines between single line breaks, empty ones kept: "a\n\nb" gives "a", "", "b".
 std::vector<std::string> splitAtLineBreaks(std::string_view utf8);
+// The lines between line feeds alone, empty ones kept: "a\n" gives "a", "". A CR stays in its line.
+std::vector<std::string> splitAtLineFeeds(std::string_view text);
 
 bool containsLetter(std::string_view utf8);
 bool containsLetterOrNumber(std::string_view utf8);

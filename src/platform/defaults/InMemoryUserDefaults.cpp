@@ -10,14 +10,23 @@ std::optional<nlohmann::json> InMemoryUserDefaults::value(std::string_view key) 
 }
 
 void InMemoryUserDefaults::setValue(std::string_view key, const nlohmann::json& value) {
-    std::lock_guard lock(mutex_);
-    values_[std::string(key)] = value;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = values_.find(key);
+        if (it != values_.end() && it->second == value) return;
+        values_[std::string(key)] = value;
+    }
+    didChange(key, value);
 }
 
 void InMemoryUserDefaults::remove(std::string_view key) {
-    std::lock_guard lock(mutex_);
-    const auto it = values_.find(key);
-    if (it != values_.end()) values_.erase(it);
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = values_.find(key);
+        if (it == values_.end()) return;
+        values_.erase(it);
+    }
+    didChange(key, std::nullopt);
 }
 
 } // namespace lumivane

@@ -82,11 +82,19 @@ void SystemUserDefaults::change(const std::function<void(nlohmann::json&)>& edit
 }
 
 void SystemUserDefaults::setValue(std::string_view key, const nlohmann::json& value) {
-    change([&](nlohmann::json& all) { all[std::string(key)] = value; });
+    bool changed = false;
+    change([&](nlohmann::json& all) {
+        const auto it = all.find(key);
+        changed = it == all.end() || *it != value;
+        all[std::string(key)] = value;
+    });
+    if (changed) didChange(key, value);
 }
 
 void SystemUserDefaults::remove(std::string_view key) {
-    change([&](nlohmann::json& all) { all.erase(std::string(key)); });
+    bool changed = false;
+    change([&](nlohmann::json& all) { changed = all.erase(std::string(key)) > 0; });
+    if (changed) didChange(key, std::nullopt);
 }
 
 } // namespace lumivane

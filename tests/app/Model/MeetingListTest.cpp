@@ -145,10 +145,18 @@ TEST_F(MeetingReadsTest, AnOpenDocumentWinsOverTheFile) {
     const auto meeting = saveMeeting("Open", clock.now());
     writeFile(meeting.artifacts.rawNotes(), "saved");
     auto s = services();
-    s.openNotesDocumentText = [id = meeting.id()](const Uuid& asked) -> std::optional<std::string> {
-        if (asked == id)
-            return std::string("saved and edited");
-        return std::nullopt;
+    struct OpenDocuments : NoteDocumentStore {
+        Uuid id;
+        std::optional<std::string> openDocumentMarkdown(const Uuid& asked) const override {
+            if (asked == id)
+                return std::string("saved and edited");
+            return std::nullopt;
+        }
+    };
+    s.makeNoteDocumentStore = [id = meeting.id()](std::optional<ArtifactStore>) {
+        auto documents = std::make_unique<OpenDocuments>();
+        documents->id = id;
+        return documents;
     };
     auto model = makeModel({library(), std::nullopt, false}, std::move(s));
     EXPECT_EQ(model->rawNotesText(meeting), "saved and edited");

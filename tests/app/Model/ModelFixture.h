@@ -60,7 +60,17 @@ struct LoggingCleanTranscripts : CleanTranscriptCoordinator {
 struct LoggingCaptions : LiveTranscriptionSession {
     LoggingCaptions(std::shared_ptr<NeighbourLog> log, std::string name)
         : log(std::move(log)), name(std::move(name)) {}
-    void start() override { log->calls.push_back(name + ".start"); }
+    void start(const std::filesystem::path& audio, const std::optional<std::filesystem::path>& segment,
+               std::optional<std::int64_t> segmentStart) override {
+        log->calls.push_back(name + ".start");
+        started.push_back({audio, segment, segmentStart});
+    }
+    struct Start {
+        std::filesystem::path audio;
+        std::optional<std::filesystem::path> segment;
+        std::optional<std::int64_t> segmentStart;
+    };
+    std::vector<Start> started;
     void stop() override { log->calls.push_back(name + ".stop"); }
     std::shared_ptr<NeighbourLog> log;
     std::string name;

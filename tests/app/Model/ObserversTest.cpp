@@ -65,9 +65,12 @@ TEST_F(ObserversTest, PhaseChangesTellTheirFollowersInOrder) {
     model->phase.set(RecordingPhase::preparing());
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=1", "clean.hold recording=1", "tips.recorded",
                                                      "mic.stop", "system.stop"}));
-    EXPECT_TRUE(model->noteModelTurns.recording());
+    EXPECT_TRUE(model->noteModelTurns.shouldPause(Uuid::random()));
 
     model->liveTranscriptionEnabled = true;
+    const auto call = saveMeeting("Call", clock.now(), MeetingStatus::recording);
+    model->activeArtifacts = call.artifacts;
+    model->activeMetadata = call.metadata;
     model->recordingStartedAt.set(clock.now());
     model->phase.set(RecordingPhase::recording());
     EXPECT_EQ(takeCalls(), (std::vector<std::string>{"busy=1", "mic.start", "system.start"}));
@@ -85,7 +88,7 @@ TEST_F(ObserversTest, PhaseChangesTellTheirFollowersInOrder) {
     model->phase.set(RecordingPhase::idle());
     EXPECT_EQ(takeCalls(),
               (std::vector<std::string>{"busy=0", "clean.hold recording=0", "mic.stop", "system.stop"}));
-    EXPECT_FALSE(model->noteModelTurns.recording());
+    EXPECT_FALSE(model->noteModelTurns.shouldPause(Uuid::random()));
 
     // Writing the same phase again still runs the steps after the busy marker.
     model->phase.set(RecordingPhase::idle());

@@ -72,7 +72,8 @@ public:
 // A live transcriber that hands back the words it is given.
 class ScriptedTranscriber final : public LiveMeetingTranscriber {
 public:
-    explicit ScriptedTranscriber(std::string words) : words(std::move(words)) {}
+    explicit ScriptedTranscriber(std::string words)
+        : LiveMeetingTranscriber(MeetingMetadata(), MeetingArtifacts("live")), words(std::move(words)) {}
     std::optional<TranscriptDocument> finish(double) override {
         finished = true;
         if (words.empty())
@@ -97,7 +98,7 @@ struct RecordingLog : RecordingCompanions {
                                                                 bool savesPartial) override {
         if (liveWords.empty())
             return nullptr;
-        lines.push_back(std::string("live ") + (part ? part->microphone.filename().string() : "main") +
+        lines.push_back(std::string("live ") + (part ? part->mic.filename().string() : "main") +
                         (savesPartial ? " partial" : ""));
         transcribers.push_back(std::make_shared<ScriptedTranscriber>(liveWords));
         return transcribers.back();
@@ -121,8 +122,9 @@ protected:
     std::vector<Uuid> processed;
 
     std::shared_ptr<LumivaneAppModel> makeRecordingModel() {
-        auto model = makeModel();
-        model->captureController = capture;
+        auto s = services();
+        s.captureController = capture;
+        auto model = makeModel({}, std::move(s));
         model->recordingCompanions = companions;
         model->capturePermissionPreparation = [](MeetingCaptureMode) {
             return true;

@@ -27,14 +27,13 @@ TEST(RecordingOnTheSoundServerTest, AModelRecordingLeavesBothChannelFilesAndReac
     services.main = &main;
     services.defaults = &defaults;
     services.isTestProcess = true;
-    auto model = LumivaneAppModel::make({}, services);
-
     auto audio = std::make_shared<SystemAudioSystem>();
     auto permission = CallAudioPermission::makeSystem(
         {[&defaults](const std::string& key) { return defaults.string(key); },
          [&defaults](const std::string& key, const std::string& value) { defaults.setString(key, value); }},
         audio);
-    model->attachCaptureController(std::make_shared<NativeCaptureSessionController>(audio, permission));
+    services.captureController = std::make_shared<NativeCaptureSessionController>(audio, permission);
+    auto model = LumivaneAppModel::make({}, services);
     model->microphoneAuthorized = [audio] {
         return NativeCaptureSessionController::microphoneIsAvailable(*audio);
     };

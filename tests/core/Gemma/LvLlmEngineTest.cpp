@@ -1,5 +1,8 @@
 #include "core/Gemma/Gemma.h"
+#include "core/Gemma/GemmaNoteProvider.h"
 #include "core/Gemma/LvLlmEngine.h"
+#include "core/Processing/ProcessingDiagnostics.h"
+#include "core/concurrency/SystemClock.h"
 
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
@@ -133,6 +136,44 @@ TEST_F(LvLlmEngineTest, AModelThatCannotBeOpenedIsALoadFailure)
     EXPECT_EQ(LvLlmLibrary::load(environment.home() / "missing.so"), nullptr);
     EXPECT_FALSE(LvLlmLibrary::location(environment.home()).has_value());
     EXPECT_TRUE(LvLlmEngine::engineVersion().value_or("").starts_with("llama.cpp-"));
+}
+
+TEST_F(LvLlmEngineTest, TheLocalWriterRunsOnTheLibraryAndHandsOverWhenNothingParses)
+{
+    // Random weights write nothing that cites the transcript, so the next writer is to be used.
+    GemmaModelPin pin;
+    pin.fileName = model().filename().string();
+    pin.bytes = std::filesystem::file_size(model());
+    auto downloads = std::make_shared<GemmaDownloads>(model().parent_path(), pin, nullptr,
+                                                      [] { return std::uint64_t{0}; }, SystemClock::shared());
+    auto slot = std::make_shared<GemmaModelSlot>(
+        model(), pin, [](const std::filesystem::path&) -> std::shared_ptr<GemmaEngine> { return open(8192); },
+        [] { return true; });
+    auto provider = std::make_shared<GemmaNoteProvider>();
+    provider->isOffered = [] { return true; };
+    provider->downloads = downloads;
+    provider->slot = slot;
+    provider->length = [] { return GemmaNoteLength::shorter; };
+    provider->footer = [] { return std::string("Footer"); };
+
+    GemmaNoteRequest request;
+    request.meeting.id = Uuid::random();
+    request.meeting.title = "Launch review";
+    request.transcript = TranscriptDocument(
+        request.meeting.id,
+        {TranscriptSegment::make(0, 4000, AudioChannel::microphone, std::nullopt, "We ship the launch on Friday.")});
+    std::vector<std::string> lines;
+    ProcessingDiagnostics::setSink([&](const std::string& line) { lines.push_back(line); });
+    std::vector<std::pair<int, int>> progress;
+    const auto note = OnDeviceGemma::attempt(
+        provider, request, [&](int done, int total) { progress.emplace_back(done, total); },
+        RunContext(SystemClock::shared()));
+    ProcessingDiagnostics::setSink({});
+    EXPECT_FALSE(note.has_value());
+    EXPECT_EQ(lines, std::vector<std::string>{"Gemma writer at Stop: failed, kind: nothingWritten, using the next writer"});
+    // One segment: asked once, then once again, then given up.
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}}));
+    EXPECT_FALSE(slot->isLoaded());
 }
 
 } // namespace

@@ -195,9 +195,9 @@ TEST(MeetingProcessingPipeline, WriterOutcomesFallBackToTheExtractiveNote) {
     const Case cases[] = {
         {"declines", none, true, "On-device writer returned no result, falling back to extractive note"},
         {"fails after progress", failsWithProgress, true,
-         "On-device writer failed, type: std.invalid_argument, category=other domain=std.invalid_argument code=0, error: redacted, chunk: 3/7"},
+         "On-device writer failed, type: std.invalid_argument, category=other domain=std.invalid_argument code=1, error: redacted, chunk: 3/7"},
         {"fails at once", failsAtOnce, true,
-         "On-device writer failed, type: std.runtime_error, category=other domain=std.runtime_error code=0, error: redacted, no chunk progress"},
+         "On-device writer failed, type: std.runtime_error, category=other domain=std.runtime_error code=1, error: redacted, no chunk progress"},
         {"not attempted", failsAtOnce, false, "On-device writer skipped: caller disabled the attempt"},
     };
     for (const auto& c : cases) {
