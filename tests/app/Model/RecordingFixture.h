@@ -72,8 +72,8 @@ public:
 // A live transcriber that hands back the words it is given.
 class ScriptedTranscriber final : public LiveMeetingTranscriber {
 public:
-    explicit ScriptedTranscriber(std::string words)
-        : LiveMeetingTranscriber(MeetingMetadata(), MeetingArtifacts("live")), words(std::move(words)) {}
+    ScriptedTranscriber(MeetingMetadata meeting, MeetingArtifacts artifacts, std::string words)
+        : LiveMeetingTranscriber(std::move(meeting), std::move(artifacts)), words(std::move(words)) {}
     std::optional<TranscriptDocument> finish(double) override {
         finished = true;
         if (words.empty())
@@ -93,14 +93,14 @@ struct RecordingLog : RecordingCompanions {
     std::vector<std::shared_ptr<ScriptedTranscriber>> transcribers;
     std::vector<std::shared_ptr<SilenceWatcher>> watchers;
 
-    std::shared_ptr<LiveMeetingTranscriber> makeLiveTranscriber(const MeetingMetadata&, const MeetingArtifacts&,
+    std::shared_ptr<LiveMeetingTranscriber> makeLiveTranscriber(const MeetingMetadata& meeting, const MeetingArtifacts& artifacts,
                                                                 const std::optional<ChannelFiles>& part,
                                                                 bool savesPartial) override {
         if (liveWords.empty())
             return nullptr;
         lines.push_back(std::string("live ") + (part ? part->mic.filename().string() : "main") +
                         (savesPartial ? " partial" : ""));
-        transcribers.push_back(std::make_shared<ScriptedTranscriber>(liveWords));
+        transcribers.push_back(std::make_shared<ScriptedTranscriber>(meeting, artifacts, liveWords));
         return transcribers.back();
     }
     std::shared_ptr<SilenceWatcher> makeSilenceWatcher(SilenceWatchPlan plan) override {
