@@ -1,3 +1,4 @@
+#include "app/Model/AppText.h"
 #include "app/Model/LumivaneAppModel.h"
 #include "audio/AudioFileInspector.h"
 #include "storage/LibraryIndexFeed.h"
@@ -114,9 +115,15 @@ void LumivaneAppModel::reloadExternallyWrittenMeeting(const Uuid& meetingID) {
     if (item == list.end())
         return;
     try {
-        LibraryIndexFeed::indexMeeting(item->metadata, item->artifacts, *store, *database, *services_.clock);
+        // The other process wrote the note; a meeting without one cannot be indexed as written.
+        const auto note = store->loadText(item->artifacts.enhancedNotes());
+        database->upsertMeeting(item->metadata);
+        database->saveEnhancedNotes(note, meetingID, now());
     } catch (const std::exception&) {
-        // The next full reconciliation brings the index up to date.
+        notice.set(AppNotice::make(appText("Notes saved; indexing is delayed"),
+                                   appText("The note from Claude is saved, but the local search index could not be "
+                                           "updated."),
+                                   AppNotice::Kind::problem));
     }
 }
 

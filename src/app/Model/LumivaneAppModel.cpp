@@ -112,6 +112,7 @@ std::shared_ptr<LumivaneAppModel> LumivaneAppModel::make(Arguments arguments, Ap
         throw std::invalid_argument("the application model needs a main executor and settings");
     std::shared_ptr<LumivaneAppModel> model(new LumivaneAppModel(std::move(services)));
     model->installObservers();
+    model->wireRecordingOperations();
     model->construct(std::move(arguments));
     return model;
 }

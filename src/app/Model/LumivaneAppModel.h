@@ -9,6 +9,7 @@
 #include "app/Model/MeetingStartRoute.h"
 #include "app/Model/ModelNeighbours.h"
 #include "app/Model/Published.h"
+#include "app/Model/RecordingNeighbours.h"
 #include "app/Model/RecordingPhase.h"
 #include "app/Model/RecordingStartRequest.h"
 #include "app/Model/SavedMeetingResume.h"
@@ -21,7 +22,12 @@
 #include "core/Models/TranscriptDocument.h"
 #include "core/concurrency/Clock.h"
 #include "core/concurrency/Executor.h"
+#include "core/concurrency/MainTask.h"
 #include "core/concurrency/SerialExecutor.h"
+#include "audio/CaptureResult.h"
+#include "audio/MicrophoneSelection.h"
+#include "capture/MeetingCaptureSessionControlling.h"
+#include "core/Notes/LiveNoteLines.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/library_changed/LibraryChangeChannel.h"
 #include "platform/library_changed/LibraryChangeNotification.h"
@@ -288,15 +294,87 @@ public:
     double markedFlashSeconds = 1.6;
     // Read by the model's callbacks; written by the recording lifecycle.
     std::optional<MeetingArtifacts> activeArtifacts;
+    // The recording lifecycle: start, pause, resume, stop and finish as model operations. Each runs
+    // on the main executor, suspends while capture, disk or index work runs on the recording worker,
+    // and reports what happened through `phase` and `notice`, never by throwing.
+    std::shared_ptr<RecordingCompanions> recordingCompanions = std::make_shared<RecordingCompanions>();
+    std::shared_ptr<MicrophoneDeviceListing> microphoneListing;
+    std::optional<MicrophoneResolution> activeRecordingMicrophone;
+    ProcessingHandOver processingHandOver;
+    // Answers in place of the system checks whether capture in this mode may start now (tests, setup).
+    std::function<bool(MeetingCaptureMode)> capturePermissionPreparation;
+    // The sound server's answers when no preparation is given: a microphone, and call audio.
+    std::function<bool()> microphoneAuthorized;
+    std::function<bool()> canRecordCalls;
+    // The call detector: a known call app holds the microphone.
+    std::function<bool()> hasActiveKnownCallApp;
+    std::optional<CapturePermissionSetupRoute> permissionSetupRoute;
+    std::optional<Uuid> preemptedForRecording;
     bool isBeginningRecording = false;
-    std::optional<std::stop_source> upgradeTask;
-    std::unique_ptr<SilenceWatcher> silenceWatcher;
+    std::optional<ChannelFiles> pendingResumeSegment;
+    std::shared_ptr<SilenceWatcher> silenceWatcher;
+    std::optional<Instant> pausedAt;
+    std::optional<Uuid> silenceAutoStopMeetingID;
+    std::optional<std::int64_t> silenceAutoStopQuietMinutes;
+    std::set<Uuid> shortRecordingExemptIDs;
+    std::map<Uuid, TemplateReason> templateReasons;
+    std::map<Uuid, TranscriptDocument> queuedLiveDocuments;
+    // Whether transcription is set up (engine and model present); processing after a stop needs it.
+    std::function<bool()> transcriptionIsConfigured;
+    std::string scratchDraft;
+
+    Task<> beginRecording(RecordingStartRequest request);
+    void startInstantly(const InstantStart& instant, std::optional<MeetingCaptureMode> captureMode = std::nullopt,
+                        const std::optional<CalendarRule>& calendarRule = std::nullopt,
+                        const std::optional<MeetingListItem>& prepared = std::nullopt);
+    // The call prompt's record choice and a meeting reminder's record action, before calendar events are
+    // known to the app: a plain instant start (in conversation for a call).
+    void startFromCallSuggestion();
+    void startFromMeetingReminder(const std::string& requestIdentifier);
+    void recordNote(const MeetingListItem& item);
+    void requestDetailedStart();
+    MeetingCaptureMode automaticCaptureMode() const;
+    std::string phaseLabel() const;
+    Task<> stopRecording();
+    Task<> pauseRecording();
+    Task<> resumeRecording();
+    // Goes on with the recording from another microphone: a pause, then a resume on that device.
+    Task<> switchMicrophoneForNoAudio(MicrophoneDevice device);
+    // Call detection saw a call start during a room recording: the recording goes on as a call.
+    void upgradeToCall(const std::string& bundleID);
+    // Set while an upgrade to a call runs; pause and stop wait for it.
+    std::shared_ptr<MainEvent> upgradeTask;
+    bool canResumeRecording(const MeetingListItem& item) const;
+    void resumeSavedMeeting(const MeetingListItem& item);
+    Task<> resumePendingRecording();
+    // The capture controller's report that a capture ended by itself (call on the main thread): finishes
+    // or fails the recording, but only while the meeting that was active then still is.
+    void captureEndedUnexpectedly(MeetingCaptureSessionControlling::Ending ending);
+    Task<> finishUnexpectedlyEndedCapture(CaptureResult result);
+    Task<> failActiveCapture(std::exception_ptr error);
+    void handleSilenceEndAndSave(const std::optional<Uuid>& meetingID, std::optional<std::int64_t> quietMinutes);
+    void handleSilenceKeepRecording(const std::optional<Uuid>& meetingID);
+    // Launch recovery: merges leftover resumed audio and queues meetings whose processing did not finish.
+    void resumeUnfinishedMeetingsAtLaunch();
+    bool launchQueuePending = false;
+    // Rebuilds the audio of a recording cut off by a crash from its chunks and saves it "captured".
+    Task<> recover(MeetingListItem item);
+    static std::optional<MeetingTemplate> resolvedTemplate(const std::string& id,
+                                                           const std::vector<MeetingTemplate>& custom);
+    MeetingTemplate resolveTemplate(const std::string& id) const;
+    bool templateExists(const std::string& id) const;
+    std::optional<Uuid> initialFolderIDForNewMeeting() const;
+    // Whether a recording operation started by an entry point (an instant start, a quiet stop, a capture
+    // that ended by itself…) is still under way.
+    bool recordingTasksInFlight() const { return *recordingTasks_ > 0; }
+    Task<> finishCapture(CaptureResult result);
+    Task<> finishLivePart();
+    // Records a stopped part of a saved meeting as the meeting's pending part.
+    Task<> finishResumedCapture(CaptureResult result);
+    void mergeResumedSegment(const ChannelFiles& segment, const MeetingArtifacts& artifacts);
+    void resetActiveSession();
     // The channel files of the part being recorded when a saved meeting is resumed or upgraded.
-    struct ResumeSegment {
-        std::filesystem::path mic;
-        std::filesystem::path system;
-    };
-    std::optional<ResumeSegment> pendingResumeSegment;
+    using ResumeSegment = ChannelFiles;
 
     // --- Note work markers ---
     Published<std::optional<Uuid>> processingMeetingID{announcer_, std::nullopt};
@@ -605,6 +683,28 @@ private:
     // Declared last, so it stops (and joins) before the index it searches goes away.
     std::unique_ptr<SerialExecutor> searchWorker_;
     bool busyMarkerBuilt_ = false;
+    // --- Recording ---
+    Task<bool> prepareCapturePermissions(MeetingCaptureMode mode);
+    Task<> prepareProcessingForRecording();
+    void chooseMicrophoneForNewRecording();
+    void startSilenceWatcher(const Uuid& meetingID, const MeetingArtifacts& artifacts, MeetingCaptureMode mode,
+                             Instant startedAt);
+    void startLiveTranscriber(const MeetingMetadata& meeting, const MeetingArtifacts& artifacts,
+                              const std::optional<ChannelFiles>& partAudio, bool savesPartial);
+    Task<> reportStartFailure(MeetingMetadata record, std::string description, bool captureStarted);
+    Task<> beginResumedPart(Uuid meetingID);
+    Task<> performUpgradeToCall(std::string bundleID);
+    Task<Instant> startUpgradeSegment(MeetingArtifacts artifacts, MeetingCaptureMode mode);
+    Task<> settleAsPausedAfterFailedSwitch(MeetingMetadata room, std::string description);
+    ChannelFiles targetChannelFiles() const;
+    void postRecordingNotice(std::string title, std::string message, AppNotice::Kind kind);
+    void runRecordingTask(Task<> task);
+    // Hands the model's callbacks (capture endings, quiet, call detection, launch) to the lifecycle.
+    void wireRecordingOperations();
+    std::shared_ptr<std::int64_t> recordingTasks_ = std::make_shared<std::int64_t>(0);
+    // Blocking capture, disk and index work of the recording runs here, one item at a time.
+    std::unique_ptr<SerialExecutor> recordingWorker_ = std::make_unique<SerialExecutor>("app.recording");
+    template <typename F> auto onRecordingWorker(F work) { return offMain(*recordingWorker_, *services_.main, std::move(work)); }
     std::unique_ptr<BusyMarker> busyMarker_;
     std::unique_ptr<SerialExecutor> maintenanceWorker_;
     std::unique_ptr<PeopleModel> people_;

@@ -7,6 +7,7 @@
 #include "app/Model/MeetingListItem.h"
 #include "app/Model/Published.h"
 #include "audio/CaptureResult.h"
+#include "capture/MeetingCaptureSessionControlling.h"
 #include "core/Edits/MeetingEdits.h"
 #include "core/Gemma/GemmaWarmSession.h"
 #include "core/Library/MeetingArtifacts.h"
@@ -118,35 +119,12 @@ public:
     virtual void end() {}
 };
 
-// How a capture that ended by itself ended: its result, or why it failed.
-using CaptureEnding = std::variant<CaptureResult, std::exception_ptr>;
-
-// The capture session controller's callbacks into the model, and the no-audio signals it may offer.
-class MeetingCaptureSessionControlling {
-public:
-    virtual ~MeetingCaptureSessionControlling() = default;
-    std::function<void(const CaptureEnding&)> onUnexpectedEnding;
-    std::function<void(double)> onInputLevel;
-    std::function<void()> onUnexpectedEndingBegan;
-    // Whether it reads levels for the no-audio warning and reports blocked call audio.
-    virtual bool offersNoAudioSignals() const { return false; }
-    // Drops its level-reading observer and its call-audio-blocked handler.
-    virtual void clearNoAudioSignals() {}
-};
-
 // The transcript of a finished capture as it is being made.
 class PostMeetingTranscriptProvider {
 public:
     virtual ~PostMeetingTranscriptProvider() = default;
     std::vector<TranscriptSegment> segments;
     std::function<void(const std::vector<TranscriptSegment>&)> onSegmentsChanged;
-};
-
-// Watches a recording for silence.
-class SilenceWatcher {
-public:
-    virtual ~SilenceWatcher() = default;
-    virtual void stop() {}
 };
 
 // The windowed live transcriber of the meeting being recorded.
@@ -167,6 +145,11 @@ public:
     virtual void start() {}
     // Cancels and removes its temporary window files.
     virtual void abandon() {}
+    // Blocks while the last windows are transcribed, at most `timeoutSeconds`; none when no transcript came.
+    virtual std::optional<TranscriptDocument> finish(double timeoutSeconds) {
+        (void)timeoutSeconds;
+        return std::nullopt;
+    }
 };
 
 // The live note drafter, seen through what the model asks of it.
@@ -176,6 +159,8 @@ public:
     virtual void update(const std::vector<TranscriptSegment>& segments,
                         const std::map<AudioChannel, std::int64_t>& finalized, std::int64_t liveBacklogSeconds) = 0;
     virtual void abandon() = 0;
+    // Blocks while the current chunk is drafted, at most `withinSeconds`.
+    virtual void finishCurrent(double withinSeconds) { (void)withinSeconds; }
 };
 
 // What a new live drafter starts from.

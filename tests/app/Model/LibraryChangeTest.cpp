@@ -16,6 +16,8 @@ LUMIVANE_TEST_CHILD(retitleAndTell) {
             continue;
         metadata.title = args.at(2);
         store.save(metadata, artifacts);
+        if (args.size() > 3)
+            store.saveText(args.at(3), artifacts.enhancedNotes());
     }
     SystemLibraryChangeChannel().post("not a meeting");
     SystemLibraryChangeChannel().post(meetingID.uuidString());
@@ -34,7 +36,8 @@ TEST_F(LibraryChangeTest, AMeetingSavedByAnotherProcessIsReloadedAndIndexed) {
     ASSERT_TRUE(model->database);
 
     auto child = ChildProcess::spawnSelf(
-        "retitleAndTell", {meetingsDirectory().string(), meeting.id().uuidString(), "Budget review"});
+        "retitleAndTell",
+        {meetingsDirectory().string(), meeting.id().uuidString(), "Budget review", "## Decisions\nShip it."});
     ASSERT_TRUE(child.wait(std::chrono::seconds(20)).value_or(ExitStatus{}).succeeded())
         << child.standardError();
 
@@ -47,6 +50,26 @@ TEST_F(LibraryChangeTest, AMeetingSavedByAnotherProcessIsReloadedAndIndexed) {
     const auto indexed = model->database->loadMeeting(meeting.id());
     ASSERT_TRUE(indexed);
     EXPECT_EQ(indexed->title, "Budget review");
+    EXPECT_FALSE(model->notice());
+}
+
+TEST_F(LibraryChangeTest, AWriteWithoutItsNoteLeavesTheIndexAndSaysIndexingIsDelayed) {
+    const auto meeting = saveMeeting("Draft title", clock.now());
+    auto model = makeModel();
+    ASSERT_TRUE(model->database);
+    auto metadata = library().loadMetadata(meeting.artifacts);
+    metadata.title = "Retitled elsewhere";
+    library().save(metadata, meeting.artifacts);
+
+    model->reloadExternallyWrittenMeeting(meeting.id());
+    EXPECT_EQ(model->meetings().at(0).metadata.title, "Retitled elsewhere");
+    ASSERT_TRUE(model->notice());
+    EXPECT_EQ(model->notice()->title, "Notes saved; indexing is delayed");
+    EXPECT_EQ(model->notice()->kind, AppNotice::Kind::problem);
+    const auto indexed = model->database->loadMeeting(meeting.id());
+    EXPECT_TRUE(!indexed || indexed->title != "Retitled elsewhere");
+    // An active recording carries on untouched.
+    EXPECT_EQ(model->phase(), RecordingPhase::idle());
 }
 
 TEST_F(LibraryChangeTest, NoticesArriveNoMoreOnceTheModelIsGone) {

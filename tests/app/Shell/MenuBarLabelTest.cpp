@@ -3,6 +3,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace lumivane {
 namespace {
 
