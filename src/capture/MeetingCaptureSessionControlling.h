@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/CaptureResult.h"
+#include "core/Models/AudioChannel.h"
 #include "core/Models/MeetingMetadata.h"
 #include "core/base/Instant.h"
 
@@ -36,6 +37,12 @@ public:
     virtual bool offersNoAudioSignals() const { return false; }
     // Drops its level-reading observer and its call-audio-blocked handler.
     virtual void clearNoAudioSignals() {}
+    // Hands its level readings (channel, decibels, seconds; from the capture's own thread) and its
+    // report of blocked call audio to the no-audio warning. Only asked when it offers those signals.
+    virtual void installNoAudioSignals(std::function<void(AudioChannel, double decibels, double seconds)> levelReadings,
+                                       std::function<void()> callAudioBlocked) {
+        (void)levelReadings, (void)callAudioBlocked;
+    }
 
     // Starts a session in `mode` (microphone and call audio for a conversation, the microphone alone in
     // person) and returns the moment the capture really started. Throws when it cannot start.

@@ -425,7 +425,9 @@ MenuBarLabelInputs LumivaneDesktopApp::labelInputs() {
     MenuBarLabelInputs inputs;
     inputs.phase = m.phase();
     inputs.processingMeetingID = m.processingMeetingID();
+    inputs.processingStage = m.processingNoteStage();
     inputs.recordingStartedAt = m.recordingStartedAt();
+    inputs.pausedAt = m.pausedAt;
     return inputs;
 }
 

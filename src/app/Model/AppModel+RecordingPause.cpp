@@ -240,6 +240,8 @@ Task<> LumivaneAppModel::switchMicrophoneForNoAudio(MicrophoneDevice device) {
     if (phase().kind() != RecordingPhase::Case::recording)
         co_return; // the chosen device stays for the user's next Resume
     microphoneNotice.set(std::nullopt);
+    if (auto& warning = *services_.noAudio; warning.monitor)
+        warning.apply(warning.monitor->send(NoAudioEvent::microphoneChanged));
     recordingCompanions->diagnostics("no-audio warning: switched microphone", "recording-safety");
 }
 

@@ -182,6 +182,7 @@ Task<> LumivaneAppModel::beginResumedPart(Uuid meetingID) {
     freshElapsedAtPause = 0;
     liveTranscriptSegments.set({});
     chooseMicrophoneForNewRecording();
+    prepareNoAudioWarning(record.captureMode);
 
     auto controller = services_.captureController;
     const ChannelFiles part{resume.microphoneAudio, resume.systemAudio};
@@ -280,7 +281,7 @@ Task<> LumivaneAppModel::finishResumedCapture(CaptureResult result) {
         queuedLiveDocuments[id] = TranscriptDocument(id, livePartSegments);
     const auto quietMinutes = silenceAutoStopQuietMinutes;
     silenceAutoStopMeetingID.reset();
-    recordingCompanions->handOffWarmFeed();
+    handOffGemmaWarmFeed();
     resetActiveSession();
     reloadMeetings();
     if (processingHandOver.claimNewestNote)

@@ -1,6 +1,7 @@
 #include "app/Model/AppText.h"
 #include "app/Model/LumivaneAppModel.h"
 #include "audio/CaptureError.h"
+#include "core/Calendar/MeetingReminderNotification.h"
 #include "core/Localization/Localization.h"
 #include "core/Recording/RecordingRecords.h"
 #include "core/Templates/MeetingTemplateCatalog.h"
@@ -240,7 +241,9 @@ void LumivaneAppModel::resetActiveSession() {
     freshElapsedAtPause = 0;
     if (auto drafter = std::exchange(liveNoteDrafter, nullptr))
         drafter->abandon();
-    recordingCompanions->discardWarmFeed();
+    if (auto feed = std::exchange(gemmaWarmFeed, nullptr))
+        feed->end(WarmFeed::End::discard);
+    gemmaWarmFeedMeetingID.reset();
     if (auto watcher = std::exchange(silenceWatcher, nullptr))
         watcher->stop();
     silenceAutoStopMeetingID.reset();
@@ -251,6 +254,7 @@ void LumivaneAppModel::resetActiveSession() {
     activeResume.reset();
     activeMeetingID.set(std::nullopt);
     recordingStartedAt.set(std::nullopt);
+    liveDisplayedCaptureMode.set(std::nullopt);
     pausedAt.reset();
     recordingCompanions->clearLiveCard();
     liveNoteLines.set("");
@@ -333,6 +337,27 @@ void LumivaneAppModel::wireRecordingOperations() {
     hooks.resumeUnfinishedMeetingsAtLaunch = [weak] {
         if (auto model = weak.lock())
             model->resumeUnfinishedMeetingsAtLaunch();
+    };
+    services_.crashRecovery->log = [diagnostics = services_.diagnostics](const std::string& line) {
+        diagnostics->append(line, "recording-safety");
+    };
+    hooks.recoverInterruptedRecordingsAtLaunch = [weak] {
+        if (auto model = weak.lock())
+            (void)model->recoverInterruptedRecordingsAtLaunch();
+    };
+    hooks.restoreDeletedMeeting = [weak](const Uuid& meetingID) {
+        if (auto model = weak.lock())
+            model->runRecordingTask(model->restoreDeletedMeeting(meetingID));
+    };
+    recoverMeeting = [weak](const Uuid& meetingID) {
+        const auto model = weak.lock();
+        if (!model)
+            return;
+        const auto& list = model->meetings();
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&](const MeetingListItem& item) { return item.id() == meetingID; });
+        if (found != list.end())
+            model->runRecordingTask(model->recover(*found));
     };
 }
 
@@ -461,6 +486,7 @@ Task<> LumivaneAppModel::beginRecording(RecordingStartRequest request) {
 
     reloadMeetings();
     chooseMicrophoneForNewRecording();
+    prepareNoAudioWarning(record.captureMode);
 
     Instant captureStart;
     std::exception_ptr startFailure;
@@ -598,6 +624,9 @@ void LumivaneAppModel::startInstantly(const InstantStart& instant, std::optional
                                       const std::optional<MeetingListItem>& prepared) {
     if (!startGuardPasses(*this))
         return;
+    if (prepared && prepareNoteForRecording && !prepareNoteForRecording(*prepared))
+        return;
+    meetingStartSuggestedTitle.set(std::nullopt);
     meetingStartRoute.set(std::nullopt);
 
     RecordingStartRequest request;
@@ -644,17 +673,49 @@ void LumivaneAppModel::startInstantly(const InstantStart& instant, std::optional
 }
 
 void LumivaneAppModel::startFromCallSuggestion() {
+    if (const auto event = preparedEventForCallStart(now()); event && startGuardPasses(*this)) {
+        startInstantly(*event, MeetingCaptureMode::conversation);
+        return;
+    }
     startInstantly(InstantStart::plain(), MeetingCaptureMode::conversation);
 }
 
 void LumivaneAppModel::startFromMeetingReminder(const std::string& requestIdentifier) {
-    (void)requestIdentifier; // no upcoming event to match yet: the plain start with the automatic mode
+    // Only events on calendars the user shows count; an event on no calendar is never reminded of.
+    std::set<std::string> excluded;
+    if (const auto stored = services_.defaults->value("calendar.excludedCalendarIDs"); stored && stored->is_array()) {
+        for (const auto& id : *stored) {
+            if (id.is_string())
+                excluded.insert(id.get<std::string>());
+        }
+    }
+    std::vector<UpcomingCalendarEvent> shown;
+    for (const auto& event : services_.upcomingMeetings->upcomingEvents()) {
+        const auto calendars = event.calendars();
+        if (std::any_of(calendars.begin(), calendars.end(),
+                        [&](const EventCalendar& calendar) { return !excluded.count(calendar.id); }))
+            shown.push_back(event);
+    }
+    if (const auto event = MeetingReminderNotification::event(requestIdentifier, shown)) {
+        startInstantly(*event, std::nullopt);
+        return;
+    }
     startInstantly(InstantStart::plain());
 }
 
 void LumivaneAppModel::recordNote(const MeetingListItem& item) {
+    // A prepared meeting: a note made ahead of its calendar event.
+    if (item.metadata.isNote() && item.metadata.calendarEvent && startGuardPasses(*this)) {
+        if (const auto event = calendarEvent(item)) {
+            startInstantly(*event, std::nullopt);
+            return;
+        }
+    }
     if (!startGuardPasses(*this) || !item.metadata.isNote() || item.metadata.hasProtectedText())
         return;
+    if (prepareNoteForRecording && !prepareNoteForRecording(item))
+        return;
+    meetingStartSuggestedTitle.set(std::nullopt);
     meetingStartRoute.set(std::nullopt);
     RecordingStartRequest request;
     request.title = item.metadata.title;
@@ -680,6 +741,7 @@ void LumivaneAppModel::recordNote(const MeetingListItem& item) {
 void LumivaneAppModel::requestDetailedStart() {
     if (!startGuardPasses(*this))
         return;
+    meetingStartSuggestedTitle.set(std::nullopt);
     meetingStartRoute.set(MeetingStartRoute::detailed);
 }
 

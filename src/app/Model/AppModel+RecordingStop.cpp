@@ -70,8 +70,9 @@ Task<> LumivaneAppModel::stopRecording() {
     if (auto watcher = std::exchange(silenceWatcher, nullptr))
         watcher->stop();
     phase.set(RecordingPhase::stopping());
-    if (activeMeetingID())
-        recordingCompanions->stopPressed(*activeMeetingID());
+    // The note's progress bar starts from Stop, before the capture has let go.
+    if (activeMeetingID() && services_.noteProgress)
+        services_.noteProgress->stopPressed(*activeMeetingID());
 
     std::optional<CaptureResult> result;
     if (kind == RecordingPhase::Case::paused && activeArtifacts) {
@@ -221,7 +222,7 @@ Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
         queuedLiveDocuments[id] = TranscriptDocument(id, livePartSegments);
     auto liveReader = std::exchange(liveMeetingTranscriber, nullptr);
     auto drafter = std::exchange(liveNoteDrafter, nullptr);
-    recordingCompanions->handOffWarmFeed();
+    handOffGemmaWarmFeed();
     const auto quietMinutes = silenceAutoStopQuietMinutes;
     silenceAutoStopMeetingID.reset();
     resetActiveSession();
@@ -368,6 +369,16 @@ void LumivaneAppModel::handleSilenceKeepRecording(const std::optional<Uuid>& mee
         return;
     silenceWatcher->snoozedUntil = now() + 900;
     silenceWatcher->nudgeSentAt.reset();
+}
+
+std::optional<NoteProgressStage> LumivaneAppModel::processingNoteStage() const {
+    const auto meetingID = processingMeetingID();
+    if (!meetingID || !services_.noteProgress)
+        return std::nullopt;
+    const auto snapshot = services_.noteProgress->snapshot(*meetingID, false);
+    if (!snapshot)
+        return std::nullopt;
+    return snapshot->stage;
 }
 
 } // namespace lumivane

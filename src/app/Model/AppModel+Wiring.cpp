@@ -363,10 +363,6 @@ void LumivaneAppModel::attachLibraryServices(const Arguments& arguments) {
     attachBackups(access);
 }
 
-void LumivaneAppModel::attachLibrarySync(std::shared_ptr<LibrarySyncController> controller) {
-    librarySync = std::move(controller);
-}
-
 void LumivaneAppModel::attachBackups(std::shared_ptr<LibraryAccess> access) {
     auto& defaults = *services_.defaults;
     std::weak_ptr<LumivaneAppModel> weak = weak_from_this();

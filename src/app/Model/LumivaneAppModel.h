@@ -16,6 +16,7 @@
 #include "app/Notices/NoticeCenter.h"
 #include "app/ProcessingQueue.h"
 #include "core/Ask/AskContextBuilder.h"
+#include "core/Calendar/UpcomingCalendarEvent.h"
 #include "core/KeepOnDevice/KeptMeetingLookup.h"
 #include "core/Library/ArtifactStore.h"
 #include "core/Library/MeetingFolderStore.h"
@@ -29,6 +30,7 @@
 #include "capture/MeetingCaptureSessionControlling.h"
 #include "core/Notes/LiveNoteLines.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/soundsettings/SystemSoundSettingsOpener.h"
 #include "platform/library_changed/LibraryChangeChannel.h"
 #include "platform/library_changed/LibraryChangeNotification.h"
 #include "storage/MeetingDatabase.h"
@@ -327,8 +329,8 @@ public:
     void startInstantly(const InstantStart& instant, std::optional<MeetingCaptureMode> captureMode = std::nullopt,
                         const std::optional<CalendarRule>& calendarRule = std::nullopt,
                         const std::optional<MeetingListItem>& prepared = std::nullopt);
-    // The call prompt's record choice and a meeting reminder's record action, before calendar events are
-    // known to the app: a plain instant start (in conversation for a call).
+    // The call prompt's record choice (in conversation) and a meeting reminder's record action: the
+    // calendar event they name when it is known, else a plain instant start.
     void startFromCallSuggestion();
     void startFromMeetingReminder(const std::string& requestIdentifier);
     void recordNote(const MeetingListItem& item);
@@ -375,6 +377,40 @@ public:
     void resetActiveSession();
     // The channel files of the part being recorded when a saved meeting is resumed or upgraded.
     using ResumeSegment = ChannelFiles;
+
+    // --- Recording lifecycle: calendar starts, restores, launch rebuilds, no-audio actions, own catalogs ---
+    Published<std::optional<std::string>> meetingStartSuggestedTitle{announcer_, std::nullopt};
+    // Readies a note's open document to be recorded into; false when it cannot be (the note then says
+    // why). Unset, every note is ready.
+    std::function<bool(const MeetingListItem&)> prepareNoteForRecording;
+    // Records an upcoming calendar event at once: its occurrence is claimed, its title, rule and
+    // prepared meeting go with it; no mode lets the event and the default decide.
+    void startInstantly(const UpcomingCalendarEvent& event, std::optional<MeetingCaptureMode> captureMode);
+    // Whether this event may be recorded now without asking for a permission.
+    bool calendarCaptureIsAuthorized(const UpcomingCalendarEvent& event) const;
+    std::optional<MeetingListItem> preparedMeeting(const UpcomingCalendarEvent& event) const;
+    // The upcoming event of a prepared meeting, when it is among the known events.
+    std::optional<UpcomingCalendarEvent> calendarEvent(const MeetingListItem& item) const;
+    // The one prepared event under way (or within ten minutes of starting) when a call starts.
+    std::optional<UpcomingCalendarEvent> preparedEventForCallStart(Instant at) const;
+    // The user's own templates and playbooks; throw when the catalog is unavailable or refuses.
+    void deleteCustomTemplate(const std::string& id);
+    void deleteCustomPlaybook(const std::string& id);
+    // Brings a meeting back from Recently Deleted: through sync when attached, else locally.
+    Task<> restoreDeletedMeeting(Uuid meetingID);
+    // (Re)indexes one meeting's record, transcript and written note; what cannot be read is left out.
+    Task<> indexArtifactMeeting(MeetingListItem item);
+    // Starts rebuilding recordings cut off by a crash; the event is set once the rebuild has ended,
+    // none when there was nothing to rebuild.
+    std::shared_ptr<MainEvent> recoverInterruptedRecordingsAtLaunch();
+    // Arms the no-audio warning for a recording in this mode.
+    void prepareNoAudioWarning(MeetingCaptureMode mode);
+    // The warning's open-settings action: the call-audio set-up inside the app, or the desktop's sound
+    // settings for the microphone.
+    void openNoAudioSettings(NoAudioCause cause);
+    std::shared_ptr<SoundSettingsOpener> soundSettings = std::make_shared<SystemSoundSettingsOpener>();
+    // The stage of the processed meeting's note progress, for the tray glyph; none without a run.
+    std::optional<NoteProgressStage> processingNoteStage() const;
 
     // --- Note work markers ---
     Published<std::optional<Uuid>> processingMeetingID{announcer_, std::nullopt};

@@ -4,11 +4,16 @@
 // built yet. Each is what the model needs of it and no more, with a null form that does nothing, so
 // the model builds and runs today; each owner swaps in its real service through AppModelServices.
 
+#include "app/CrashRecovery/CrashRecoveryController.h"
 #include "app/Model/MeetingListItem.h"
 #include "app/Model/Published.h"
 #include "audio/CaptureResult.h"
 #include "capture/MeetingCaptureSessionControlling.h"
+#include "core/Calendar/CalendarRule.h"
+#include "core/Calendar/UpcomingCalendarEvent.h"
 #include "core/Edits/MeetingEdits.h"
+#include "core/Library/LibraryRetention.h"
+#include "core/concurrency/MainTask.h"
 #include "core/Gemma/GemmaWarmSession.h"
 #include "core/Library/MeetingArtifacts.h"
 #include "core/Models/AudioChannel.h"
@@ -18,11 +23,14 @@
 #include "core/Words/WordFix.h"
 #include "core/Words/WordFixBook.h"
 #include "core/base/Instant.h"
+#include "no_audio/NoAudioMonitor.h"
+#include "no_audio/NoAudioOutput.h"
 #include "processor/NoteModelTurns.h"
 #include "processor/NoteProgress/NoteProgressTracker.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -117,6 +125,14 @@ public:
     std::function<void(const std::string&)> announce;
     // Ends a running warning.
     virtual void end() {}
+    // The watch of the running recording's levels; none while no recording is watched.
+    std::shared_ptr<NoAudioMonitor> monitor;
+    // The warning's clock in seconds, which the monitor counts recorded time on.
+    std::function<double()> clock = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    // Shows or clears the warning as the monitor's outputs say.
+    virtual void apply(const std::vector<NoAudioOutput>& outputs) { (void)outputs; }
 };
 
 // The transcript of a finished capture as it is being made.
@@ -216,6 +232,10 @@ public:
     std::string enhanceCustomBaseURL;
     std::string enhanceWorkspaceID;
     std::set<std::string> mutedCallAppBundleIDs;
+    // Records that this calendar occurrence was started, so it is not started again automatically.
+    virtual void claimAutomaticallyRecordedOccurrence(const std::string& occurrenceIdentifier) {
+        (void)occurrenceIdentifier;
+    }
     // Stores the set of call apps whose calls are not suggested.
     virtual void setMutedCallAppBundleIDs(std::set<std::string> bundleIDs) {
         mutedCallAppBundleIDs = std::move(bundleIDs);
@@ -227,6 +247,10 @@ public:
 class FeatureSwitches {
 public:
     virtual ~FeatureSwitches() = default;
+    virtual bool isOn(const std::string& featureSwitch) const {
+        (void)featureSwitch;
+        return true;
+    }
     // Reports the switch's state at once and then at every change, while the observation lives.
     virtual std::shared_ptr<void> observe(const std::string& featureSwitch, std::function<void(bool on)> report) {
         (void)featureSwitch;
@@ -249,28 +273,6 @@ public:
     virtual void end() {}
     // The final part of the live transcript, for the prep questions.
     virtual void feed(const std::vector<TranscriptSegment>& finalized) { (void)finalized; }
-};
-
-// What launch recovery has tried for one meeting cut off by a crash.
-struct CrashRecoveryEntry {
-    Uuid meetingID;
-    std::int64_t attempts = 0;
-    std::optional<Instant> assembledAt;
-};
-
-// Meetings rebuilt after a crash count as seen once opened.
-class CrashRecoveryController {
-public:
-    ChangeAnnouncer changes;
-    virtual std::vector<CrashRecoveryEntry> entries() const { return {}; }
-    virtual std::optional<CrashRecoveryEntry> entry(const Uuid& meetingID) const {
-        (void)meetingID;
-        return std::nullopt;
-    }
-    virtual ~CrashRecoveryController() = default;
-    // Attaches "crash-recovery.json"; a missing or damaged file reads as no entries.
-    virtual void attach(const std::filesystem::path& file) { (void)file; }
-    virtual void markOpened(const Uuid& meetingID) { (void)meetingID; }
 };
 
 // The silence-stop banner follows the open note.
@@ -297,7 +299,10 @@ class CustomTemplateStore {
 public:
     virtual ~CustomTemplateStore() = default;
     virtual void migrateOlderFormIfNeeded() {}
+    // Throws when the catalog cannot be read.
     virtual std::vector<MeetingTemplate> load() { return {}; }
+    // Removes one own template from the catalog; throws when the catalog cannot be written.
+    virtual void deleteTemplate(const std::string& id) { (void)id; }
 };
 
 // The user's own playbooks; the model only counts on their identifiers and names for now.
@@ -311,7 +316,10 @@ class CustomPlaybookStore {
 public:
     virtual ~CustomPlaybookStore() = default;
     virtual void migrateOlderFormIfNeeded() {}
+    // Throws when the catalog cannot be read.
     virtual std::vector<CustomPlaybook> load() { return {}; }
+    // Removes one own playbook from the catalog; throws when the catalog cannot be written.
+    virtual void deletePlaybook(const std::string& id) { (void)id; }
 };
 
 // The word book attached beside the folder catalog.
@@ -400,6 +408,12 @@ public:
 class LibraryAccess {
 public:
     virtual ~LibraryAccess() = default;
+    // Moves a meeting back from Recently Deleted into the library; throws, with a description the
+    // user can read, when it cannot.
+    virtual void restoreFromRecentlyDeleted(const Uuid& meetingID) { (void)meetingID; }
+    virtual std::vector<RecentlyDeletedItem> recentlyDeleted() const { return {}; }
+    // The library's root folder.
+    virtual std::filesystem::path root() const { return {}; }
 };
 
 // Library sync of this computer.
@@ -414,6 +428,16 @@ public:
     virtual void startEngine() {}
     // Refreshes its recently-deleted list from its own library access.
     virtual void refreshRecentlyDeleted() {}
+    // Restores a meeting from Recently Deleted through its library access and tells the other devices;
+    // it shows its own problem when that fails.
+    virtual Task<> restore(Uuid meetingID) {
+        (void)meetingID;
+        co_return;
+    }
+    // The library access it works through.
+    virtual std::shared_ptr<LibraryAccess> libraryAccess() const { return nullptr; }
+    // Told when meetings were purged from Recently Deleted on this or another device.
+    std::function<void()> onRecentlyDeletedPurged;
 };
 
 // What a new backup controller is given and starts from.
@@ -447,6 +471,8 @@ public:
 class RecentlyDeletedModel {
 public:
     virtual ~RecentlyDeletedModel() = default;
+    std::shared_ptr<LibraryAccess> access;
+    std::vector<RecentlyDeletedItem> items;
     std::function<void(const Uuid&)> restoreHandler;
     std::function<void()> onChange;
     std::function<void(const std::vector<Uuid>& purged, bool everywhere)> purgedHandler;
@@ -460,13 +486,25 @@ public:
     virtual void attach() {}
 };
 
-// Meeting reminders scheduled from the calendar.
+// What is coming up in the calendar, and the meeting reminders scheduled from it.
 class UpcomingMeetingsProvider {
 public:
     virtual ~UpcomingMeetingsProvider() = default;
     virtual bool presentScheduledReminder(const std::string& requestIdentifier) {
         (void)requestIdentifier;
         return false;
+    }
+    // The upcoming events of the calendars the app reads.
+    virtual std::vector<UpcomingCalendarEvent> upcomingEvents() const { return {}; }
+    // The recording rule of the settings that applies to the event, first by calendar rank.
+    virtual std::optional<CalendarRuleChoice> calendarRule(const UpcomingCalendarEvent& event) const {
+        (void)event;
+        return std::nullopt;
+    }
+    // The prepared meeting assigned to the event's occurrence, if any.
+    virtual std::optional<Uuid> preparedMeetingID(const UpcomingCalendarEvent& event) const {
+        (void)event;
+        return std::nullopt;
     }
 };
 
@@ -511,6 +549,8 @@ public:
 class NoteOwner {
 public:
     virtual ~NoteOwner() = default;
+    // Follows the notes of the library at this root.
+    virtual void attach(const std::filesystem::path& libraryRoot) { (void)libraryRoot; }
     // Records that this device used its notes now.
     virtual void noteUse() {}
 };

@@ -7,6 +7,7 @@
 
 #include "app/Model/MeetingListItem.h"
 #include "app/Model/ModelNeighbours.h"
+#include "core/Calendar/CalendarRule.h"
 #include "core/Library/MeetingArtifacts.h"
 #include "core/Models/AudioChannel.h"
 #include "core/Models/MeetingMetadata.h"
@@ -29,13 +30,6 @@ namespace lumivane {
 
 // Where the main window takes the user when a capture permission is missing.
 enum class CapturePermissionSetupRoute { microphone, callAudio };
-
-// A calendar's recording rule for its events.
-struct CalendarRule {
-    std::optional<Uuid> folderID;
-    bool keepOnThisMac = false;
-    std::optional<std::string> templateID;
-};
 
 // The two files one stretch of a recording is captured into.
 struct ChannelFiles {
@@ -140,11 +134,6 @@ public:
     virtual void clearLiveCard() {}
     virtual void showLiveCardLine(LiveCardLine line) { (void)line; }
     virtual std::optional<LiveCardLine> liveCardLine() { return std::nullopt; }
-    // The note-progress tracker hears of Stop.
-    virtual void stopPressed(const Uuid& meetingID) { (void)meetingID; }
-    // The warm local-model session fed while recording: handed to note writing, or ended.
-    virtual void handOffWarmFeed() {}
-    virtual void discardWarmFeed() {}
 
     // One line of the diagnostics log.
     virtual void diagnostics(const std::string& line, const std::string& category) { (void)line, (void)category; }

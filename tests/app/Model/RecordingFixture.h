@@ -121,9 +121,12 @@ protected:
     std::shared_ptr<RecordingLog> companions = std::make_shared<RecordingLog>();
     std::vector<Uuid> processed;
 
-    std::shared_ptr<LumivaneAppModel> makeRecordingModel() {
+    // `adjust` gives the model further services of the test's own.
+    std::shared_ptr<LumivaneAppModel> makeRecordingModel(const std::function<void(AppModelServices&)>& adjust = {}) {
         auto s = services();
         s.captureController = capture;
+        if (adjust)
+            adjust(s);
         auto model = makeModel({}, std::move(s));
         model->recordingCompanions = companions;
         model->capturePermissionPreparation = [](MeetingCaptureMode) {
