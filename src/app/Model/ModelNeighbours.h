@@ -133,6 +133,17 @@ public:
     };
     // Shows or clears the warning as the monitor's outputs say.
     virtual void apply(const std::vector<NoAudioOutput>& outputs) { (void)outputs; }
+    // The monitor counts recorded time only while the recording runs.
+    void follow(bool recording, bool paused) override {
+        (void)paused;
+        if (!monitor)
+            return;
+        if (recording)
+            monitor->resume();
+        else
+            monitor->pause();
+    }
+    bool hasMonitor() const override { return monitor != nullptr; }
 };
 
 // The transcript of a finished capture as it is being made.

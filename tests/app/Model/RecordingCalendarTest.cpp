@@ -80,6 +80,7 @@ TEST_F(CalendarStartTest, AnEventIsRecordedWithItsTitleRuleAndCallAudio) {
     calendar->rules[event.id] =
         CalendarRuleChoice{event.otherCalendars[0], CalendarRule{folder, false, std::nullopt}, true};
     auto m = model();
+    m->folders.set({MeetingFolder(folder, "Design", clock.now())});
 
     m->startInstantly(event, std::nullopt);
     const auto record = started(*m);

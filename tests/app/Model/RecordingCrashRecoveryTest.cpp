@@ -32,7 +32,7 @@ protected:
         MeetingMetadata metadata(Uuid::random(), title, clock.now() - minutesAgo * 60, std::nullopt, status,
                                  "general", mode);
         const auto artifacts = library().createMeeting(metadata);
-        const auto chunk = WaveFileSink::chunkDirectory(artifacts.microphoneAudio()) / WaveFileSink::chunkFileName(1);
+        const auto chunk = WaveFileSink::chunkDirectory(artifacts.microphoneAudio()) / WaveFileSink::chunkFileName(0);
         if (chunkSeconds > 0)
             writeCaptureFile(chunk, chunkSeconds);
         else
@@ -78,7 +78,7 @@ TEST_F(CrashRecoveryTest, ARecordingCutOffByACrashIsRebuiltFromItsChunksAtLaunch
     waitForRebuild(*model);
 
     const auto saved = library().loadMetadata(item.artifacts);
-    EXPECT_EQ(saved.status, MeetingStatus::captured);
+    EXPECT_EQ(saved.status, MeetingStatus::captured) << ::testing::PrintToString(diagnostics->lines);
     // No end was recorded: the rebuilt audio's length gives it.
     EXPECT_EQ(saved.endedAt, item.metadata.startedAt + 3);
     EXPECT_EQ(AudioFileInspector::inspect(item.artifacts.microphoneAudio()).frameCount, 48000);
@@ -96,10 +96,10 @@ TEST_F(CrashRecoveryTest, ARecordingCutOffByACrashIsRebuiltFromItsChunksAtLaunch
 
     ASSERT_TRUE(model->notice());
     EXPECT_EQ(model->notice()->title, "Recording saved");
-    EXPECT_EQ(model->notice()->message.find("Your ") == 0 &&
-                  model->notice()->message.find(" recording was saved after Lumivane closed.") != std::string::npos,
-              true)
-        << model->notice()->message;
+    // It started twenty minutes before midnight.
+    const auto& line = model->notice()->message;
+    EXPECT_EQ(line.rfind("Your recording from yesterday at 11:40", 0), 0u) << line;
+    EXPECT_NE(line.find("PM was saved after Lumivane closed."), std::string::npos) << line;
     EXPECT_EQ(model->notice()->meetingID, item.id());
     EXPECT_EQ(model->notice()->noticeKey, "recovered:" + item.id().uuidString());
     EXPECT_TRUE(model->notice()->needsAction);

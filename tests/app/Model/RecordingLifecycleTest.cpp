@@ -416,7 +416,13 @@ TEST_F(RecordingTest, RecoveryRebuildsAnInterruptedRoomRecordingFromItsChunks) {
         buffer->setFrameLength(16000);
         sink.appendPreparedPCM(*buffer, 0);
     }
-    auto model = makeRecordingModel();
+    // Its three automatic rebuilds at launch were used up: only the user's request rebuilds it now.
+    auto recovery = std::make_shared<CrashRecoveryController>([this] { return clock.now(); });
+    recovery->attach(environment.libraryRoot() / "crash-recovery.json");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        recovery->begin({item});
+    auto model = makeRecordingModel([&](AppModelServices& s) { s.crashRecovery = recovery; });
+    EXPECT_FALSE(model->recordingTasksInFlight());
     model->phase.set(RecordingPhase::failed("earlier"));
     await(model->recover(model->meetings().at(0)));
     ASSERT_TRUE(model->notice());

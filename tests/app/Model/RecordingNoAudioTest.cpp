@@ -87,7 +87,6 @@ TEST_F(RecordingTest, AStartedRecordingArmsTheNoAudioWarningUnlessItIsSwitchedOf
             s.featureSwitches = switches;
             s.noAudio = warning;
         });
-        const int clearedBefore = signalling->cleared;
 
         await(model->beginRecording(request(MeetingCaptureMode::conversation)));
         ASSERT_EQ(model->phase().kind(), RecordingPhase::Case::recording) << switchedOn;
@@ -95,7 +94,7 @@ TEST_F(RecordingTest, AStartedRecordingArmsTheNoAudioWarningUnlessItIsSwitchedOf
         EXPECT_GE(warning->ended, 1) << switchedOn;
         EXPECT_EQ(warning->monitor != nullptr, switchedOn);
         EXPECT_EQ(static_cast<bool>(signalling->levels), switchedOn);
-        EXPECT_EQ(signalling->cleared > clearedBefore, !switchedOn);
+        EXPECT_EQ(static_cast<bool>(signalling->blocked), switchedOn);
         if (!switchedOn)
             continue;
         // Readings reach the monitor from the capture's thread; blocked call audio reaches the warning

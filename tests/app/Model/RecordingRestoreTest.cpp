@@ -63,10 +63,14 @@ protected:
         return item;
     }
 
+    // Without sync: the model restores through the recently-deleted list's own library access.
     std::shared_ptr<LumivaneAppModel> model() {
-        auto made = makeRecordingModel();
-        made->recentlyDeleted = deleted;
-        return made;
+        return makeRecordingModel([this](AppModelServices& s) {
+            s.makeLibrarySync = [](std::shared_ptr<LibraryAccess>) { return std::shared_ptr<LibrarySyncController>(); };
+            s.makeRecentlyDeleted = [this](const std::filesystem::path&, std::function<bool(const Uuid&)>) {
+                return deleted;
+            };
+        });
     }
 };
 
@@ -74,6 +78,8 @@ TEST_F(RestoreTest, ARestoredMeetingIsListedIndexedAndAnnounced) {
     const auto item = deletedMeeting("Budget review");
     auto m = model();
     ASSERT_TRUE(m->database);
+    ASSERT_EQ(m->recentlyDeleted, deleted);
+    ASSERT_FALSE(m->librarySync);
     EXPECT_TRUE(m->meetingsIn(LibraryScope::all()).empty());
 
     await(m->restoreDeletedMeeting(item.id()));

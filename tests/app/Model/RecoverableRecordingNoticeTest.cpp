@@ -41,7 +41,10 @@ protected:
         s.openDatabase = [] {
             return std::unique_ptr<MeetingDatabase>();
         };
-        return makeModel({}, std::move(s));
+        auto model = makeModel({}, std::move(s));
+        // Launch also starts the automatic rebuild of recordings with tries left: let it end.
+        EXPECT_TRUE(main.runUntil([&] { return !model->recordingTasksInFlight(); }, std::chrono::seconds(20)));
+        return model;
     }
 };
 
