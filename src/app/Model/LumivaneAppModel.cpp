@@ -93,6 +93,7 @@ LumivaneAppModel::LumivaneAppModel(AppModelServices services) : services_(std::m
     transcriptionPreferences = services_.transcriptionPreferences;
     microphoneAuthorization = services_.microphoneAuthorization;
     callAudioPreflight = services_.callAudioPreflight;
+    wireEnhancement();
 }
 
 LumivaneAppModel::~LumivaneAppModel() {
