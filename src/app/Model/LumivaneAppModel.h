@@ -24,6 +24,7 @@
 #include "core/concurrency/Executor.h"
 #include "core/concurrency/MainTask.h"
 #include "core/concurrency/SerialExecutor.h"
+#include "processor/LocalMeetingProcessor.h"
 #include "audio/CaptureResult.h"
 #include "audio/MicrophoneSelection.h"
 #include "capture/MeetingCaptureSessionControlling.h"
@@ -132,6 +133,9 @@ struct AppModelServices {
         std::make_shared<LocalTranscriptionPreferences>();
     // The note writers' progress; none until note processing gives one.
     std::shared_ptr<NoteProgressTracker> noteProgress;
+    // Transcribes stopped, imported and resumed meetings and writes their notes; none: nothing is
+    // processed and queued meetings wait.
+    std::shared_ptr<LocalMeetingProcessor> meetingProcessor;
     std::shared_ptr<ModelEvents> notifications = std::make_shared<ModelEvents>();
     std::shared_ptr<MeetingCaptureSessionControlling> captureController =
         std::make_shared<MeetingCaptureSessionControlling>();
@@ -393,7 +397,9 @@ public:
     std::int64_t busyMarkerHolds = 0;
     NoteModelTurns noteModelTurns;
 
-    // --- Processing queue and rough-note retry ---
+    // --- Processing runs ---
+    // The processor handed in through the services; none: nothing is processed and queued meetings wait.
+    std::shared_ptr<LocalMeetingProcessor> localMeetingProcessor;
     ProcessingQueue processingQueue;
     // Live readers left from recordings, handed to processing with their meeting.
     std::map<Uuid, std::shared_ptr<LiveMeetingTranscriber>> queuedLiveReaders;
