@@ -14,6 +14,7 @@
 #include "app/Model/MeetingListItem.h"
 #include "app/Model/MeetingStartRoute.h"
 #include "app/Model/ModelNeighbours.h"
+#include "app/Model/ProcessingTask.h"
 #include "app/Model/Published.h"
 #include "app/Model/RecordingNeighbours.h"
 #include "app/Model/RecordingPhase.h"
@@ -30,6 +31,7 @@
 #include "core/concurrency/Executor.h"
 #include "core/concurrency/MainTask.h"
 #include "core/concurrency/SerialExecutor.h"
+#include "processor/LocalMeetingProcessor.h"
 #include "audio/CaptureResult.h"
 #include "audio/MicrophoneSelection.h"
 #include "capture/MeetingCaptureSessionControlling.h"
@@ -140,6 +142,9 @@ struct AppModelServices {
         std::make_shared<LocalTranscriptionPreferences>();
     // The note writers' progress; none until note processing gives one.
     std::shared_ptr<NoteProgressTracker> noteProgress;
+    // Transcribes stopped, imported and resumed meetings and writes their notes; none: nothing is
+    // processed and queued meetings wait.
+    std::shared_ptr<LocalMeetingProcessor> meetingProcessor;
     std::shared_ptr<ModelEvents> notifications = std::make_shared<ModelEvents>();
     std::shared_ptr<MeetingCaptureSessionControlling> captureController =
         std::make_shared<MeetingCaptureSessionControlling>();
@@ -411,20 +416,70 @@ public:
     std::int64_t busyMarkerHolds = 0;
     NoteModelTurns noteModelTurns;
 
-    // --- Processing queue and rough-note retry ---
+    // --- Processing runs ---
+    // The processor handed in through the services; none: nothing is processed and queued meetings wait.
+    std::shared_ptr<LocalMeetingProcessor> localMeetingProcessor;
     ProcessingQueue processingQueue;
     // Live readers left from recordings, handed to processing with their meeting.
     std::map<Uuid, std::shared_ptr<LiveMeetingTranscriber>> queuedLiveReaders;
-    std::set<Uuid> pausedNoteRuns;
+    // Note runs that paused for another meeting's note or a recording, with the chunk notes they hold.
+    std::map<Uuid, std::shared_ptr<NoteModelRun>> pausedNoteRuns;
     std::optional<PausedNoteRewrite> pausedNoteRewrite;
-    // Filled by note processing; `localProcessingReady` says a meeting processor exists.
-    LocalProcessing localProcessing;
-    bool localProcessingReady = false;
     RoughRetryConditions roughRetryConditions{[] { return false; }};
-    // Wherever the app's code asks for the queue to move: after a recording, a result, a queueing.
+    // The processing slot's token and task: a fresh token for every run or rewrite that takes the slot.
+    // Late callbacks and clean-ups of a run compare their own token with it and do nothing on a mismatch.
+    std::optional<Uuid> processingGeneration;
+    std::shared_ptr<ProcessingTask> processingTask;
+    Published<std::optional<NoteWritingProgress>> noteWritingProgress{announcer_, std::nullopt};
+    // Meetings whose improve-now note fell back to the note written here: no automatic AI note for them.
+    std::set<Uuid> noteFallbackMeetingIDs;
+    // The meeting whose processing improve-now cancelled: its run ends without the cancelled notice.
+    std::optional<Uuid> processingCancelledForEnhancement;
+    std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
+    // Tells voices apart in processing runs; none leaves speakers to the meeting app's timeline.
+    std::shared_ptr<SpeakerDiarizer> speakerDiarizer;
+    // The automatic AI note after a processing run: true when an AI note was saved.
+    // replaced by runAIEnhancement once merged
+    std::function<Task<bool>(MeetingListItem item)> runAIEnhancementHook;
+    // Asks before a hand-edited written note is replaced: false when nothing needs asking (go on now),
+    // true when the question was raised; `replace` runs once the user agrees.
+    std::function<bool(const MeetingListItem& item, std::function<void()> replace)> asksBeforeReplacingEditedNote;
+
+    // Starts processing a stopped, imported or resumed meeting now, or queues it.
+    void startLocalProcessing(const MeetingListItem& meeting, std::shared_ptr<LiveMeetingTranscriber> liveReader);
+    // Whether a run for this meeting could begin now.
+    bool canProcess(const MeetingListItem& meeting) const;
+    // Begins at most one queued meeting. Called wherever the queue may move: after a recording, a run, a queueing.
     void drainProcessingQueue();
+    // The note run of a meeting, taking over the chunks of its paused run.
+    std::shared_ptr<NoteModelRun> makeNoteModelRun(const Uuid& meetingID);
+    // The meeting just stopped gets its note first; other note runs pause meanwhile.
+    bool claimNewestNote(const Uuid& meetingID);
+    void releaseNewestNoteClaim(const Uuid& meetingID);
+    bool noteIsBeingWrittenOrWaiting() const;
+    // Merges the audio of resumed parts before processing; false (meeting failed, user told) when it cannot.
+    bool recoverPauseSegments(const MeetingListItem& meeting);
+    // Once the meetings queued at launch are handled: the rough-note retry, once per launch.
+    void retryAfterLaunchQueueIfDrained();
+    // The app gave up retrying this meeting by itself.
+    bool automaticRetryExhausted(const MeetingListItem& meeting) const;
     // One word says why in the log ("selection", "foreground", "launch", "chain").
     void retryRoughNoteIfNeeded(std::string_view trigger);
+    // Note rewrites on this computer from the saved transcript.
+    bool canRewriteNote(const MeetingListItem& meeting) const;
+    void rewriteNoteOnThisMac(const MeetingListItem& meeting, bool silent = false,
+                              std::optional<int> retryAttempt = std::nullopt,
+                              std::optional<MeetingTemplate> meetingTemplate = std::nullopt);
+    // Stops the automatic retries of a meeting's rough note.
+    void markRoughRetryDone(const Uuid& meetingID, const std::string& reason);
+    // A recording whose audio launch recovery rebuilt after a crash.
+    struct RecoveredRecording {
+        Uuid id;
+        Instant startedAt;
+    };
+    // Queues the recordings rebuilt after a crash (in the order given), drains the queue and tells the
+    // user once, about the last of them. Nothing at all happens for an empty list.
+    Task<> handOverRecoveredRecordings(std::vector<RecoveredRecording> rebuilt);
 
     // --- Live transcript ---
     std::shared_ptr<LiveMeetingTranscriber> liveMeetingTranscriber;
@@ -747,7 +802,7 @@ private:
     void navigationDidMove();
     void followSpeakerNames(const RecordingPhase& old);
     void schedulePeopleRebuild();
-    bool entryIsReadyToLeaveQueue(const ProcessingQueue::Entry& entry, const std::optional<Uuid>& newest) const;
+    bool entryMayBeTaken(const ProcessingQueue::Entry& entry, const std::optional<Uuid>& newest) const;
     const MeetingListItem* listedMeeting(const Uuid& meetingID) const;
     void liveTranscriptChanged();
     void transcriberSegmentsChanged(LiveMeetingTranscriber& transcriber);
@@ -776,6 +831,26 @@ private:
     void unexpectedEndingBegan();
 
     std::optional<Uuid> newestNoteMeetingID_;
+    // --- Processing runs ---
+    void beginLocalProcessing(const MeetingListItem& meeting, bool automatic,
+                              std::shared_ptr<LiveMeetingTranscriber> liveReader);
+    Task<> runLocalProcessing(MeetingListItem meeting, std::shared_ptr<LocalMeetingProcessor> processor,
+                              ArtifactStore store, Uuid generation, std::shared_ptr<LiveMeetingTranscriber> liveReader,
+                              bool automatic, std::shared_ptr<NoteModelRun> run, std::shared_ptr<ProcessingTask> task);
+    void startRewrite(const MeetingListItem& meeting, bool silent, std::optional<int> retryAttempt,
+                      std::optional<MeetingTemplate> meetingTemplate);
+    Task<> runRewrite(MeetingListItem meeting, std::shared_ptr<LocalMeetingProcessor> processor, ArtifactStore store,
+                      Uuid generation, bool silent, std::optional<int> retryAttempt,
+                      std::optional<MeetingTemplate> meetingTemplate, std::shared_ptr<NoteModelRun> run,
+                      std::shared_ptr<ProcessingTask> task);
+    bool resumePausedRewriteIfReady();
+    // Runs a blocking processor call off the main thread, on a worker of its own.
+    template <typename F> auto onProcessingWorker(std::shared_ptr<SerialExecutor> worker, F work) {
+        return offMain(*worker, *services_.main, std::move(work));
+    }
+    void postProcessingNotice(AppNotice notice);
+    void logTranscription(const std::string& line);
+    void logNoteWriting(const std::string& line);
     std::optional<std::stop_source> searchTask_;
     // Declared last, so it stops (and joins) before the index it searches goes away.
     std::unique_ptr<SerialExecutor> searchWorker_;
