@@ -21,7 +21,6 @@ protected:
     std::shared_ptr<CrashRecoveryController> recovery =
         std::make_shared<CrashRecoveryController>([this] { return clock.now(); });
     std::shared_ptr<DiagnosticsLines> diagnostics = std::make_shared<DiagnosticsLines>();
-    std::vector<Uuid> queued;
 
     std::filesystem::path entriesFile() const { return environment.libraryRoot() / "crash-recovery.json"; }
 
@@ -48,13 +47,8 @@ protected:
         s.diagnostics = diagnostics;
         auto model = makeModel({}, std::move(s));
         model->recordingCompanions = companions;
-        // The rebuild runs after construction: the queue is there by the time it hands meetings on.
-        model->processingHandOver.enqueue = [this](const Uuid& id, bool automatic, bool first) {
-            EXPECT_TRUE(automatic);
-            EXPECT_FALSE(first);
-            queued.push_back(id);
-            return true;
-        };
+        // Without a meeting processor, a meeting handed to processing waits in the queue.
+        model->transcriptionPreferences->isConfigured = true;
         return model;
     }
 
@@ -86,9 +80,11 @@ TEST_F(CrashRecoveryTest, ARecordingCutOffByACrashIsRebuiltFromItsChunksAtLaunch
     EXPECT_EQ(AudioFileInspector::inspect(item.artifacts.systemAudio()).frameCount, 48000);
     EXPECT_TRUE(std::filesystem::exists(WaveFileSink::chunkDirectory(item.artifacts.microphoneAudio())));
 
-    EXPECT_EQ(queued, std::vector<Uuid>{item.id()});
-    EXPECT_EQ(companions->lines, std::vector<std::string>{"transcription: enqueued id=" + item.id().uuidString() +
-                                                          " reason=crash-recovery"});
+    ASSERT_EQ(model->processingQueue.entries.size(), 1u);
+    EXPECT_EQ(model->processingQueue.entries[0].id, item.id());
+    EXPECT_TRUE(model->processingQueue.entries[0].automatic);
+    EXPECT_EQ(linesStartingWith("transcription: enqueued"),
+              std::vector<std::string>{"transcription: enqueued id=" + item.id().uuidString() + " reason=crash-recovery"});
     EXPECT_EQ(linesStartingWith("recording-safety"),
               (std::vector<std::string>{"recording-safety: crash recovery: started, attempt=1",
                                         "recording-safety: crash recovery: audio rebuilt, seconds=3 segments=0 "
@@ -97,9 +93,7 @@ TEST_F(CrashRecoveryTest, ARecordingCutOffByACrashIsRebuiltFromItsChunksAtLaunch
     ASSERT_TRUE(model->notice());
     EXPECT_EQ(model->notice()->title, "Recording saved");
     // It started twenty minutes before midnight.
-    const auto& line = model->notice()->message;
-    EXPECT_EQ(line.rfind("Your recording from yesterday at 11:40", 0), 0u) << line;
-    EXPECT_NE(line.find("PM was saved after Lumivane closed."), std::string::npos) << line;
+    EXPECT_EQ(model->notice()->message, "Your recording from yesterday at 23:40 was saved after Lumivane closed.");
     EXPECT_EQ(model->notice()->meetingID, item.id());
     EXPECT_EQ(model->notice()->noticeKey, "recovered:" + item.id().uuidString());
     EXPECT_TRUE(model->notice()->needsAction);
@@ -166,7 +160,7 @@ TEST_F(CrashRecoveryTest, EachLaunchTriesAnInterruptedRecordingAtMostThreeTimesI
         EXPECT_EQ(entry ? entry->attempts : 0, row.attemptsAfter) << row.title;
         EXPECT_EQ(library().loadMetadata(items[i].artifacts).status, row.statusAfter) << row.title;
     }
-    EXPECT_EQ(queued, (std::vector<Uuid>{items[0].id(), items[1].id()}));
+    EXPECT_EQ(queuedForProcessing(*model), (std::vector<Uuid>{items[0].id(), items[1].id()}));
     EXPECT_EQ(model->notice()->message, "2 recordings were saved after Lumivane closed.");
     EXPECT_EQ(model->notice()->meetingID, items[1].id());
     const auto failed = linesStartingWith("recording-safety: crash recovery: failed, attempt=1 error=");
