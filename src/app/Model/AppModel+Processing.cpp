@@ -1,6 +1,5 @@
 #include "app/Model/AppText.h"
 #include "app/Model/LumivaneAppModel.h"
-#include "app/SanitizedEnhancementFailure.h"
 #include "core/AIProviders/EnhancementModelCatalog.h"
 #include "core/AIProviders/EnhancementProvider.h"
 #include "core/Processing/MeetingTitle.h"
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <utility>
 
 namespace lumivane {
 
@@ -120,6 +120,9 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
 
     std::optional<MeetingProcessingResult> result;
     std::exception_ptr failure;
+    // The AI note written from the live transcript while this computer transcribes; the automatic AI note
+    // takes it over when it still fits the final transcript.
+    std::optional<EarlyCloudNote> early;
     try {
         if (const bool resumedPart = item.metadata.pendingResumedPart.has_value(); !resumedPart) {
             std::optional<TranscriptDocument> live;
@@ -139,6 +142,8 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
             if (!live && !transcriptOnDisk)
                 fullPassMeetingID.set(id);
             beginNoteProgress(live.has_value() || transcriptOnDisk);
+            if (live && mayStartEarlyNote(item, *live, autoNote))
+                early = startEarlyCloudNote(item, *live);
 
             LocalMeetingProcessor::ProcessOptions options;
             options.onNoteProgress = onNoteProgress;
@@ -313,8 +318,8 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
                     processed.noteWriter == NoteWriterKind::extractive && roughRetryConditions.writerIsAvailable();
                 bool written = false;
                 {
-                    auto enhancing = runAIEnhancement(forNote, std::nullopt, false, std::nullopt, std::nullopt, {},
-                                                      std::nullopt, task->token());
+                    auto enhancing = runAIEnhancement(forNote, std::nullopt, false, std::exchange(early, std::nullopt),
+                                                      std::nullopt, {}, std::nullopt, task->token());
                     written = co_await enhancing;
                 }
                 if (!written && roughRetryWish && !task->isCancelled()) {
@@ -343,6 +348,10 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
             }
         }
     }
+
+    // An early note nobody took over (a failed or cancelled run, a held recording) is of no further use.
+    if (early && early->task)
+        early->task->cancel();
 
     // --- End of every run: the progress, then the slot, each only while this run still owns it ---
     if (processingGeneration == generation && services_.noteProgress)

@@ -581,6 +581,13 @@ public:
     Task<std::optional<CloudNoteResult>> keptEarlyNote(std::optional<EarlyCloudNote> early, CloudNoteInput final);
     // Starts the AI note from the live transcript while the meeting is processed; none when it cannot.
     std::optional<EarlyCloudNote> startEarlyCloudNote(const MeetingListItem& item, const TranscriptDocument& live);
+    // Whether a processing run may start the AI note from the live transcript: the automatic AI note will
+    // run, the live transcript holds speech, and the meeting is neither a resumed part, nor held as a very
+    // short recording, nor named by the meeting app's speakers.
+    bool mayStartEarlyNote(const MeetingListItem& item, const TranscriptDocument& live,
+                           bool autoEnhancementWillRun) const;
+    // Whether the meeting app named the speakers: a stored speaker timeline with at least one span.
+    bool meetingAppNamesSpeakers(const MeetingListItem& item) const;
     std::shared_ptr<const KeptMeetingLookup> keptMeetingLookup() const;
     std::optional<MeetingTemplate> templateForWriting(const MeetingMetadata& meeting,
                                                       const std::optional<MeetingTemplate>& chosen) const;

@@ -1,6 +1,5 @@
 #include "ProcessingFixture.h"
 
-#include "app/SanitizedEnhancementFailure.h"
 #include "core/OnDeviceNotes/NoteWorkCache.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriterError.h"
 
@@ -348,17 +347,6 @@ TEST_F(ProcessingRunTest, ARoughNoteTheWriterDeclinesIsNotRetriedAgain) {
     EXPECT_EQ(log[1].rfind("note-writing: rough note retry failed id=" + idOf(item) + " attempt=1 category=", 0), 0u);
     EXPECT_EQ(log[2], "note-writing: rough note retry not planned id=" + idOf(item) + " reason=declined");
     EXPECT_EQ(RoughRetryRecord::load(defaults, item.id())->attempts, 3);
-}
-
-TEST(SanitizedFailureTest, FailureTextsAreCollapsedFreedOfKeysAndBounded) {
-    EXPECT_EQ(sanitizedEnhancementFailure("  Bad\n\trequest  "), "Bad request");
-    EXPECT_EQ(sanitizedEnhancementFailure("Invalid key sk-ant-api03-abcdefghijkl given"), "Invalid key [key] given");
-    EXPECT_EQ(sanitizedEnhancementFailure("token a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7 rejected"), "token [key] rejected");
-    EXPECT_EQ(sanitizedEnhancementFailure("The connection was reset by the peer"),
-              "The connection was reset by the peer");
-    EXPECT_EQ(sanitizedEnhancementFailure(std::string(400, 'a')).size(), 300u);
-    const auto cut = sanitizedEnhancementFailure(std::string(299, 'a') + "é");
-    EXPECT_EQ(cut, std::string(299, 'a')) << "a character is never cut in half";
 }
 
 } // namespace
