@@ -94,6 +94,7 @@ LumivaneAppModel::LumivaneAppModel(AppModelServices services) : services_(std::m
     localMeetingProcessor = services_.meetingProcessor;
     microphoneAuthorization = services_.microphoneAuthorization;
     callAudioPreflight = services_.callAudioPreflight;
+    wireEnhancement();
 }
 
 LumivaneAppModel::~LumivaneAppModel() {

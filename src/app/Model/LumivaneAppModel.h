@@ -4,6 +4,12 @@
 #include "app/Model/AppNotice.h"
 #include "app/Model/ModelEvents.h"
 #include "app/Model/ContentPage.h"
+#include "app/Model/EnhancementTypes.h"
+#include "app/Model/EnhancementNeighbours.h"
+#include "app/Model/ModelTask.h"
+#include "app/Import/GranolaImportViewModel.h"
+#include "core/AIProviders/EnhancementModelCatalog.h"
+#include "processor/FullPassHandOver.h"
 #include "app/Model/LibraryScope.h"
 #include "app/Model/MeetingListItem.h"
 #include "app/Model/MeetingStartRoute.h"
@@ -31,6 +37,7 @@
 #include "capture/MeetingCaptureSessionControlling.h"
 #include "core/Notes/LiveNoteLines.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/secrets/SecretStore.h"
 #include "platform/library_changed/LibraryChangeChannel.h"
 #include "platform/library_changed/LibraryChangeNotification.h"
 #include "storage/MeetingDatabase.h"
@@ -76,6 +83,7 @@ struct RecordingOperations {
 
 // One bubble of the live transcript card.
 class LumivaneAppModel;
+struct EnhancementRun;
 
 struct LiveBubble {
     std::string speaker;
@@ -152,8 +160,8 @@ struct AppModelServices {
     std::shared_ptr<MeetingEditsState> meetingEdits = std::make_shared<MeetingEditsState>();
     // Whether meetings are kept on this computer; none reads every meeting as not kept.
     std::shared_ptr<KeptMeetingLookup> keptMeetings;
-    // Whether AI note improvement is set up.
-    std::function<bool()> enhancementReady = [] { return false; };
+    // Whether AI note improvement is set up; when absent the model decides from its settings and keys.
+    std::function<bool()> enhancementReady;
     // Brings the application to the front, ignoring other applications.
     std::function<void()> activateApplication = [] {};
     // Asks assistive technologies to speak a text at medium priority.
@@ -205,6 +213,16 @@ struct AppModelServices {
 
     // The recording lifecycle's operations over the model, made before the constructor wires them.
     std::function<RecordingOperations(std::weak_ptr<LumivaneAppModel>)> makeRecordingOperations;
+
+    // --- AI note and providers ---
+    // The session of every cloud AI request; the standard one (recorded system HTTP client) when absent.
+    std::optional<AIProviderSession> cloudSession;
+    // Where provider keys live; the desktop's Secret Service when absent.
+    std::shared_ptr<SecretStore> secrets;
+    // The providers' model lists; one over the settings and the cloud session when absent.
+    std::shared_ptr<EnhancementModelCatalog> enhancementModels;
+    std::optional<bool> managedOwnKeyAIAllowed;
+    std::optional<bool> managedNetworkImportsAllowed;
 
     // Microphone authorization ("authorized", "denied") and whether call audio can be recorded.
     std::function<std::string()> microphoneAuthorization;
@@ -499,6 +517,85 @@ public:
     bool autoEnhancementWillRun(const MeetingMetadata& meeting) const;
     void startGemmaWarmFeed(const LiveMeetingTranscriber& transcriber);
     void handOffGemmaWarmFeed();
+
+    // --- AI note, improve now, cancelling and providers ---
+    // The cloud session and key access every AI note request uses, and the providers' model lists.
+    CloudAIWiring cloudAI;
+    std::shared_ptr<EnhancementModelCatalog> enhancementModels;
+    std::map<Uuid, SavedNoteSource> savedNoteSources;
+    std::set<Uuid> noteFallbackMeetingIDs;
+    std::optional<Uuid> processingCancelledForEnhancement;
+    std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
+    std::optional<Uuid> personEnhancementMeetingID;
+    std::shared_ptr<ModelTask> personEnhancementTask;
+    // The task of the processing run or rewrite that holds the processing slot.
+    std::shared_ptr<ModelTask> processingTask;
+    // What the note's follow-ups and the import entry reach; each does nothing until its feature is there.
+    EnhancementNeighbours enhancementNeighbours;
+
+    // Writes the meeting's AI note with the user's provider and key and saves it as "enhanced.md"; true
+    // only when the note was saved. Never throws: refusals and failures end in notices and the failure
+    // record. `cancelled` is the stop token of the task the run belongs to.
+    Task<bool> runAIEnhancement(MeetingListItem item, std::optional<MeetingTemplate> chosenTemplate,
+                                bool askedByPerson, std::optional<EarlyCloudNote> early,
+                                std::optional<NoteStyle> style, std::function<Task<>()> beforeSaving,
+                                std::optional<TranscriptDocument> liveTranscript, std::stop_token cancelled = {});
+    // Characters of the streamed prompt the run would send; none when its input cannot be built.
+    std::optional<std::int64_t> enhancementPromptCharacterCount(const MeetingListItem& item,
+                                                                const std::optional<MeetingTemplate>& chosen);
+    // Throws when no library is open or the transcript or typed notes cannot be read.
+    CloudNoteInput cloudNoteInput(const MeetingListItem& item, const std::optional<MeetingTemplate>& chosen,
+                                  const std::optional<TranscriptDocument>& transcript,
+                                  std::optional<NoteStyle> style);
+    Task<CloudNoteResult> writeCloudNote(MeetingListItem item, CloudNoteInput input, bool keepingTopics,
+                                         EnhancementProvider provider, std::string model, std::string apiKey,
+                                         std::string loggedModel, std::stop_token cancelled = {});
+    Task<std::optional<CloudNoteResult>> keptEarlyNote(std::optional<EarlyCloudNote> early, CloudNoteInput final);
+    // Starts the AI note from the live transcript while the meeting is processed; none when it cannot.
+    std::optional<EarlyCloudNote> startEarlyCloudNote(const MeetingListItem& item, const TranscriptDocument& live);
+    std::shared_ptr<const KeptMeetingLookup> keptMeetingLookup() const;
+    std::optional<MeetingTemplate> templateForWriting(const MeetingMetadata& meeting,
+                                                      const std::optional<MeetingTemplate>& chosen) const;
+    // One line, provider-key-like words as "[key]", at most 300 characters.
+    static std::string sanitizedEnhancementFailure(std::string_view text);
+    static constexpr std::size_t maximumNoteAnswerBytes = 2'097'152;
+
+    // Providers: whether an AI note can be written now; whether the chosen provider has a key.
+    bool enhancementReady() const;
+    bool askProviderReady() const;
+    void refreshEnhancementModelsIfStale();
+    // The last model-list fetch started by a refresh or a saved key; it ends when the lists are stored.
+    std::shared_ptr<ModelTask> modelListRefresh;
+    // Throws EnhancementKeyStoreError. True when the user never chose an automatic note-writing mode.
+    bool saveEnhancementKey(const std::string& key, const std::string& account);
+
+    // Improve now.
+    bool canImproveNow(const MeetingListItem& item) const;
+    void enhanceNow(const MeetingListItem& item, std::optional<MeetingTemplate> chosenTemplate,
+                    std::optional<NoteStyle> style);
+    std::optional<TranscriptDocument> liveTranscriptDuringFullPass(const MeetingListItem& item) const;
+    bool isInFullPassWithLiveTranscript(const MeetingListItem& item) const;
+    bool showsNoteWork(const MeetingListItem& item) const;
+    bool showsLiveTranscriptNoteDuringPass(const MeetingListItem& item) const;
+
+    // Cancelling.
+    void cancelLocalProcessing();
+    Task<> cancelProcessingAndWait(Uuid meetingID);
+    Task<> finishStoppingLocalNote(std::shared_ptr<ModelTask> stopped, Uuid meetingID);
+
+    // Imports from another app: dropped files at once, else the open dialog; the Granola sheet's model.
+    void importFromAnotherApp(const std::optional<std::vector<std::filesystem::path>>& droppedURLs);
+    std::shared_ptr<GranolaImportViewModel> makeGranolaImportViewModel();
+    Published<std::optional<ImportedFilter>> pendingImportedFilter{announcer_, std::nullopt};
+    // The AI note run's stages (one run's values travel in an EnhancementRun).
+    Task<bool> enhancementBody(std::shared_ptr<EnhancementRun> run);
+    Task<bool> saveEnhancedNote(std::shared_ptr<EnhancementRun> run, std::string answer, CloudNoteInput input);
+    void handleEnhancementFailure(const EnhancementRun& run, std::exception_ptr error);
+    void finishEnhancementRun(const Uuid& meetingID);
+    void forgetStreamingNote(const Uuid& meetingID);
+    // The run's lines in the system log, under the application's identifier and "enhancement".
+    static void enhancementSystemLog(bool error, const std::string& line);
+    void wireEnhancement();
 
     // --- Speakers ---
     bool canRenameSpeakers(const MeetingListItem& item) const;

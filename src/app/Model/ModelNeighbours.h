@@ -8,6 +8,8 @@
 #include "app/Model/Published.h"
 #include "audio/CaptureResult.h"
 #include "capture/MeetingCaptureSessionControlling.h"
+#include "core/AIProviders/EnhancementModelCatalog.h"
+#include "core/AIProviders/EnhancementProvider.h"
 #include "core/Edits/MeetingEdits.h"
 #include "core/Gemma/GemmaWarmSession.h"
 #include "core/Library/MeetingArtifacts.h"
@@ -18,6 +20,7 @@
 #include "core/Words/WordFix.h"
 #include "core/Words/WordFixBook.h"
 #include "core/base/Instant.h"
+#include "core/base/Text.h"
 #include "processor/LocalTranscriptionPreferencesSnapshot.h"
 #include "processor/NoteModelTurns.h"
 #include "processor/NoteProgress/NoteProgressTracker.h"
@@ -236,6 +239,43 @@ public:
     // Stores the set of call apps whose calls are not suggested.
     virtual void setMutedCallAppBundleIDs(std::set<std::string> bundleIDs) {
         mutedCallAppBundleIDs = std::move(bundleIDs);
+    }
+
+    // Note writing with the user's own key: the provider's raw value, the chosen model (empty: the
+    // provider's automatic one), thinking, the shorter style, the note language and the writer's profile.
+    std::string enhanceProviderRaw = "anthropic";
+    std::string enhanceModel;
+    bool enhanceThinking = false;
+    bool shorterNotes = false;
+    std::string noteLanguage = "same";
+    std::optional<std::string> writerProfileText;
+    // Whether the user ever chose when notes are improved automatically.
+    bool hasChosenAutoEnhanceMode = false;
+    // Stores the chosen model; with the automatic model in use, thinking goes off.
+    virtual void setEnhanceModel(std::string model) {
+        enhanceModel = std::move(model);
+        if (isUsingAutoModel())
+            enhanceThinking = false;
+    }
+    // A stored provider text that names none counts as Anthropic.
+    EnhancementProvider enhanceProvider() const {
+        return enhancement_provider::fromRaw(enhanceProviderRaw).value_or(EnhancementProvider::anthropic);
+    }
+    bool isUsingAutoModel() const { return trimmedWhitespaceAndNewlines(enhanceModel).empty(); }
+    // The model of a note the user asks for: the chosen one, else the provider's automatic one (none
+    // for the custom endpoint).
+    std::string resolvedManualEnhanceModel(const EnhancementModelCatalog& catalog) const {
+        if (!isUsingAutoModel())
+            return trimmedWhitespaceAndNewlines(enhanceModel);
+        if (enhanceProvider() == EnhancementProvider::custom)
+            return {};
+        return catalog.autoModel(enhanceProvider());
+    }
+    // The model of an automatic note: the chosen one, else the catalog's model for automatic notes.
+    std::string resolvedAutomaticEnhanceModel(const EnhancementModelCatalog& catalog) const {
+        if (!isUsingAutoModel())
+            return trimmedWhitespaceAndNewlines(enhanceModel);
+        return catalog.automaticNoteModel(enhanceProvider());
     }
 };
 
