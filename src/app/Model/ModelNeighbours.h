@@ -221,14 +221,12 @@ public:
     bool retainAudioForever = false;
     std::string enhanceCustomBaseURL;
     std::string enhanceWorkspaceID;
-    // The cloud provider's raw value and the chosen model (empty: the provider's automatic model).
-    std::string enhanceProviderRaw = "anthropic";
-    std::string enhanceModel;
     // The settings one processing or rewrite call is made with, copied when it starts.
     virtual LocalTranscriptionPreferencesSnapshot snapshot() const {
         LocalTranscriptionPreferencesSnapshot copy;
         copy.noteWritingModeRaw = noteWritingModeRaw;
         copy.retainAudioForever = retainAudioForever;
+        copy.writerProfile = writerProfileText;
         if (wordFixes)
             copy.wordFixes = wordFixes();
         return copy;

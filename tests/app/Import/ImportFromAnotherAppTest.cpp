@@ -210,7 +210,8 @@ TEST(ImportPanelTest, ChosenFilesComeBackWithTheFolderChoice) {
     panel.open();
     panel.selectFile(QString::fromStdString((folder / "otter.csv").string()));
     panel.folderBox()->setChecked(true);
-    panel.accept();
+    // The dialog's own accept slot (protected in C++), as the OK button calls it.
+    QMetaObject::invokeMethod(&panel, "accept", Qt::DirectConnection);
     const auto result = panel.result();
     EXPECT_TRUE(result.accepted);
     EXPECT_TRUE(result.putInFolder);

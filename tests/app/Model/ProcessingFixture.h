@@ -144,7 +144,7 @@ protected:
         if (model && model->processingTask) {
             auto task = model->processingTask;
             task->cancel();
-            runUntil([&] { return task->ended.isSet(); });
+            runUntil([&] { return task->hasEnded(); });
         }
     }
 

@@ -1,6 +1,5 @@
 #include "ProcessingFixture.h"
 
-#include "app/SanitizedEnhancementFailure.h"
 #include "core/OnDeviceNotes/NoteWorkCache.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriterError.h"
 
@@ -31,22 +30,22 @@ TEST_F(ProcessingRunTest, EveryWayARunEndsBecomesStateNoticesLinesAndRequeueing)
         bool automatic = false;
         // Before the run starts, and once it holds the slot (with its task).
         std::function<void(const MeetingListItem&)> before;
-        std::function<void(const MeetingListItem&, std::shared_ptr<ProcessingTask>)> during;
+        std::function<void(const MeetingListItem&, std::shared_ptr<ModelTask>)> during;
         Lines finished;                          // the run's lines after "started"
         std::optional<std::string> noticeTitle;  // none: no notice
         bool noticeNeedsTheUser = false;
         std::optional<ProcessingQueue::Entry> requeued;
         std::int64_t failures = 0;
     };
-    const auto fail = [&](const MeetingListItem&, std::shared_ptr<ProcessingTask>) {
+    const auto fail = [&](const MeetingListItem&, std::shared_ptr<ModelTask>) {
         speech->hook = [](const std::filesystem::path&) { throw std::runtime_error("The disk   is full."); };
     };
-    const auto cancel = [&](const MeetingListItem&, std::shared_ptr<ProcessingTask> task) {
+    const auto cancel = [&](const MeetingListItem&, std::shared_ptr<ModelTask> task) {
         speech->hook = [task](const std::filesystem::path&) { task->cancel(); };
     };
     const auto nothing = [](const MeetingListItem&) {};
     const std::vector<Case> cases = {
-        {"success", false, nothing, [](const MeetingListItem&, std::shared_ptr<ProcessingTask>) {},
+        {"success", false, nothing, [](const MeetingListItem&, std::shared_ptr<ModelTask>) {},
          {"finished id=<ID> result=success"}, std::nullopt},
         {"failed, by hand", false, nothing, fail, {"finished id=<ID> result=failed"},
          "Local transcription could not finish"},
@@ -198,7 +197,7 @@ TEST_F(ProcessingRunTest, ALateCallbackOfARunThatLostTheSlotChangesNothing) {
     const Uuid newer = Uuid::random();
     model->processingGeneration = newer;
     gate.open();
-    runUntil([&] { return task->ended.isSet(); });
+    runUntil([&] { return task->hasEnded(); });
     main.runPending();
 
     EXPECT_EQ(model->noteWritingProgress(), (NoteWritingProgress{item.id(), 1, 2}));
@@ -348,17 +347,6 @@ TEST_F(ProcessingRunTest, ARoughNoteTheWriterDeclinesIsNotRetriedAgain) {
     EXPECT_EQ(log[1].rfind("note-writing: rough note retry failed id=" + idOf(item) + " attempt=1 category=", 0), 0u);
     EXPECT_EQ(log[2], "note-writing: rough note retry not planned id=" + idOf(item) + " reason=declined");
     EXPECT_EQ(RoughRetryRecord::load(defaults, item.id())->attempts, 3);
-}
-
-TEST(SanitizedFailureTest, FailureTextsAreCollapsedFreedOfKeysAndBounded) {
-    EXPECT_EQ(sanitizedEnhancementFailure("  Bad\n\trequest  "), "Bad request");
-    EXPECT_EQ(sanitizedEnhancementFailure("Invalid key sk-ant-api03-abcdefghijkl given"), "Invalid key [key] given");
-    EXPECT_EQ(sanitizedEnhancementFailure("token a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7 rejected"), "token [key] rejected");
-    EXPECT_EQ(sanitizedEnhancementFailure("The connection was reset by the peer"),
-              "The connection was reset by the peer");
-    EXPECT_EQ(sanitizedEnhancementFailure(std::string(400, 'a')).size(), 300u);
-    const auto cut = sanitizedEnhancementFailure(std::string(299, 'a') + "é");
-    EXPECT_EQ(cut, std::string(299, 'a')) << "a character is never cut in half";
 }
 
 } // namespace
