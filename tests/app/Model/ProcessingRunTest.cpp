@@ -1,5 +1,7 @@
 #include "ProcessingFixture.h"
 
+#include <algorithm>
+
 #include "core/OnDeviceNotes/NoteWorkCache.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriterError.h"
 
@@ -116,6 +118,10 @@ TEST_F(ProcessingRunTest, EveryWayARunEndsBecomesStateNoticesLinesAndRequeueing)
         EXPECT_EQ(library().loadMetadata(item.artifacts).status,
                   c.name == "success" ? MeetingStatus::ready : MeetingStatus::captured)
             << c.name << ": a run that does not finish leaves the meeting as it was";
+        // Only a finished note is announced to the linked folder and the other follow-ups.
+        const auto calls = takeCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "linkedFolderNote " + idOf(item)), c.name == "success" ? 1 : 0)
+            << c.name;
         // The re-queued entry waits for a test that wants it.
         model->processingQueue.entries.clear();
         model->processingCancelledForEnhancement.reset();
@@ -152,6 +158,27 @@ TEST_F(ProcessingRunTest, ANoteRunThatPausesForARecordingKeepsItsPlaceAndItsChun
     EXPECT_FALSE(model->pausedNoteRuns.count(item.id()));
     model->processingQueue.entries.clear();
     model->phase.set(RecordingPhase::idle());
+}
+
+TEST_F(ProcessingRunTest, AFullPassHandedToImproveNowSavesTheTranscriptAndPutsTheStatusBack) {
+    const auto item = stopped("Handed over");
+    model->reloadMeetings();
+    (void)model->fullPassHandOver->arm(item.id());
+    model->startLocalProcessing(listed(item.id()), nullptr);
+    EXPECT_EQ(model->fullPassMeetingID(), std::nullopt) << "marked once the run has begun";
+    runUntil([&] { return model->fullPassMeetingID() == item.id(); });
+    settle();
+
+    EXPECT_EQ(lines(), (Lines{"transcription: started id=" + idOf(item) + " automatic=false",
+                              "transcription: finished id=" + idOf(item) + " result=transcriptOnly"}));
+    EXPECT_EQ(library().loadMetadata(item.artifacts).status, MeetingStatus::captured);
+    EXPECT_EQ(listed(item.id()).metadata.status, MeetingStatus::captured);
+    EXPECT_EQ(library().loadTranscript(item.artifacts).segments.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(item.artifacts.smartSummary())) << "improve-now writes the note";
+    EXPECT_FALSE(model->notice());
+    EXPECT_TRUE(model->processingQueue.entries.empty());
+    EXPECT_FALSE(model->fullPassMeetingID());
+    EXPECT_FALSE(model->fullPassHandOver->state(item.id())) << "the slot's release forgets the hand-over";
 }
 
 TEST_F(ProcessingRunTest, AutomaticFailuresAllowOneRetryAndASuccessClearsTheCount) {
