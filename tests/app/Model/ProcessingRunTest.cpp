@@ -4,6 +4,7 @@
 
 #include "core/OnDeviceNotes/NoteWorkCache.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriterError.h"
+#include "core/Templates/MeetingTemplateCatalog.h"
 
 namespace lumivane::testing {
 namespace {
@@ -459,6 +460,77 @@ TEST_F(RecoveredRecordingsTest, RebuiltRecordingsAreQueuedAndAnnouncedOnce) {
     EXPECT_TRUE(lines().empty());
     model->isBeginningRecording = false;
     model->processingQueue.entries.clear();
+}
+
+} // namespace
+} // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+class PausedRewriteTest : public ProcessingTest {};
+
+TEST_F(PausedRewriteTest, ARewriteThatGivesWayToANewerNoteResumesWithItsTemplateOnceTheQueueIsEmpty) {
+    const auto item = roughlyWritten("Switched template");
+    model->reloadMeetings();
+    Gate gate;
+    std::atomic<int> writes{0};
+    *noteScript = [&](const NoteProgress&, const RunContext& context) -> std::optional<OnDeviceNoteResult> {
+        if (++writes == 1) {
+            EXPECT_TRUE(gate.pass());
+            NoteModelRun::current(context)->checkpoint();
+        }
+        return OnDeviceNoteResult{"## Summary\n\nRewritten.\n", "Rewritten", 0, std::nullopt};
+    };
+    const auto chosen = MeetingTemplateCatalog::general();
+    model->rewriteNoteOnThisMac(listed(item.id()), false, std::nullopt, chosen);
+    runUntil([&] { return gate.waiting() > 0; });
+
+    // A recording stops: its note comes first, and the rewrite gives way at its next model call. The
+    // queue holds still meanwhile, as while the stopped meeting is being finished.
+    const Uuid newest = Uuid::random();
+    model->setNewestNoteMeetingID(newest);
+    model->newestNoteStopping = true;
+    gate.open();
+    settle();
+    ASSERT_TRUE(model->pausedNoteRewrite);
+    EXPECT_EQ(model->pausedNoteRewrite->meetingID, item.id());
+    EXPECT_EQ(model->pausedNoteRewrite->meetingTemplate, chosen);
+    EXPECT_FALSE(model->pausedNoteRewrite->silent);
+    EXPECT_EQ(model->pausedNoteRuns.count(item.id()), 1u);
+    EXPECT_FALSE(model->notice()) << "a pause is no failure";
+    EXPECT_EQ(readFile(item.artifacts.smartSummary()), "## Summary\n\nRough.\n");
+
+    model->newestNoteStopping = false;
+    model->setNewestNoteMeetingID(std::nullopt);
+    model->drainProcessingQueue();
+    EXPECT_EQ(model->rewritingMeetingID(), item.id());
+    settle();
+    const auto log = lines();
+    const Lines expected = {"note-writing: note rewrite paused id=" + idOf(item) + " held=0",
+                            "note-writing: note rewrite resumed id=" + idOf(item)};
+    Lines rewriteLines;
+    for (const auto& line : log)
+        if (line.find("note rewrite") != std::string::npos)
+            rewriteLines.push_back(line);
+    EXPECT_EQ(rewriteLines, expected);
+    EXPECT_FALSE(model->pausedNoteRewrite);
+    EXPECT_FALSE(model->pausedNoteRuns.count(item.id()));
+    EXPECT_NE(readFile(item.artifacts.smartSummary()).find("Rewritten."), std::string::npos);
+}
+
+TEST_F(PausedRewriteTest, APausedRewriteWhoseMeetingWasDeletedIsDropped) {
+    const auto item = roughlyWritten("Deleted later");
+    model->reloadMeetings();
+    model->pausedNoteRewrite = PausedNoteRewrite{item.id(), true, 1, std::nullopt};
+    model->pausedNoteRuns[item.id()] = model->makeNoteModelRun(item.id());
+    std::filesystem::remove_all(item.artifacts.directory());
+    model->reloadMeetings();
+
+    model->drainProcessingQueue();
+    EXPECT_FALSE(model->pausedNoteRewrite);
+    EXPECT_FALSE(model->pausedNoteRuns.count(item.id()));
+    EXPECT_FALSE(model->processingMeetingID());
 }
 
 } // namespace
