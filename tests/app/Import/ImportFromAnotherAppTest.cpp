@@ -65,8 +65,9 @@ TEST_F(ImportFromAnotherAppTest, TheDialogsAnswerDecidesWhatHappens) {
         EXPECT_EQ(panels[0].title, "Import meetings from another app");
         EXPECT_EQ(panels[0].prompt, "Import");
         EXPECT_EQ(imports.size(), c.imports ? 1u : 0u);
-        if (c.imports)
+        if (c.imports) {
             EXPECT_EQ(imports[0].second, c.putInFolder);
+        }
         EXPECT_EQ(model->isPresentingGranolaImport(), c.granolaSheet);
     }
 }
@@ -74,7 +75,10 @@ TEST_F(ImportFromAnotherAppTest, TheDialogsAnswerDecidesWhatHappens) {
 TEST_F(ImportFromAnotherAppTest, WithoutALibraryNothingIsImported) {
     LumivaneAppModel::Arguments arguments;
     arguments.loadsAuxiliaryStores = false;
-    auto bare = makeModel(std::move(arguments));
+    // The library cannot be opened (the model opens its default library when it is given none).
+    auto noLibrary = services();
+    noLibrary.defaultArtifactStore = []() -> ArtifactStore { throw std::runtime_error("No library here."); };
+    auto bare = makeModel(std::move(arguments), std::move(noLibrary));
     ASSERT_FALSE(bare->store);
     bool asked = false;
     bare->enhancementNeighbours.runImport = [&](const std::vector<std::filesystem::path>&, const ImportOptions&) {
