@@ -312,9 +312,12 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
                 const MeetingListItem forNote = *listed;
                 const bool roughRetryWish =
                     processed.noteWriter == NoteWriterKind::extractive && roughRetryConditions.writerIsAvailable();
-                auto enhancing = runAIEnhancement(forNote, std::nullopt, false, std::nullopt, std::nullopt, {},
-                                                  std::nullopt, task->token());
-                const bool written = co_await enhancing;
+                bool written = false;
+                {
+                    auto enhancing = runAIEnhancement(forNote, std::nullopt, false, std::nullopt, std::nullopt, {},
+                                                      std::nullopt, task->token());
+                    written = co_await enhancing;
+                }
                 if (!written && roughRetryWish && !task->isCancelled()) {
                     // The AI note saved nothing: the rough note is written again here, in the same slot.
                     const auto preferences = transcriptionPreferences->snapshot();

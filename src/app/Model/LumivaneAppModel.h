@@ -14,7 +14,7 @@
 #include "app/Model/MeetingListItem.h"
 #include "app/Model/MeetingStartRoute.h"
 #include "app/Model/ModelNeighbours.h"
-#include "app/Model/NoteWritingProgress.h"
+#include "app/Model/ProcessingTask.h"
 #include "app/Model/Published.h"
 #include "app/Model/RecordingNeighbours.h"
 #include "app/Model/RecordingPhase.h"
@@ -428,9 +428,14 @@ public:
     RoughRetryConditions roughRetryConditions{[] { return false; }};
     // The processing slot's token and task: a fresh token for every run or rewrite that takes the slot.
     // Late callbacks and clean-ups of a run compare their own token with it and do nothing on a mismatch.
-    // (`processingTask`, the slot's task, is declared with the AI note's members.)
     std::optional<Uuid> processingGeneration;
+    std::shared_ptr<ProcessingTask> processingTask;
     Published<std::optional<NoteWritingProgress>> noteWritingProgress{announcer_, std::nullopt};
+    // Meetings whose improve-now note fell back to the note written here: no automatic AI note for them.
+    std::set<Uuid> noteFallbackMeetingIDs;
+    // The meeting whose processing improve-now cancelled: its run ends without the cancelled notice.
+    std::optional<Uuid> processingCancelledForEnhancement;
+    std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
     // Tells voices apart in processing runs; none leaves speakers to the meeting app's timeline.
     std::shared_ptr<SpeakerDiarizer> speakerDiarizer;
     // Asks before a hand-edited written note is replaced: false when nothing needs asking (go on now),
@@ -515,13 +520,8 @@ public:
     CloudAIWiring cloudAI;
     std::shared_ptr<EnhancementModelCatalog> enhancementModels;
     std::map<Uuid, SavedNoteSource> savedNoteSources;
-    std::set<Uuid> noteFallbackMeetingIDs;
-    std::optional<Uuid> processingCancelledForEnhancement;
-    std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
     std::optional<Uuid> personEnhancementMeetingID;
     std::shared_ptr<ModelTask> personEnhancementTask;
-    // The task of the processing run or rewrite that holds the processing slot.
-    std::shared_ptr<ModelTask> processingTask;
     // What the note's follow-ups and the import entry reach; each does nothing until its feature is there.
     EnhancementNeighbours enhancementNeighbours;
 
@@ -828,13 +828,13 @@ private:
                               std::shared_ptr<LiveMeetingTranscriber> liveReader);
     Task<> runLocalProcessing(MeetingListItem meeting, std::shared_ptr<LocalMeetingProcessor> processor,
                               ArtifactStore store, Uuid generation, std::shared_ptr<LiveMeetingTranscriber> liveReader,
-                              bool automatic, std::shared_ptr<NoteModelRun> run, std::shared_ptr<ModelTask> task);
+                              bool automatic, std::shared_ptr<NoteModelRun> run, std::shared_ptr<ProcessingTask> task);
     void startRewrite(const MeetingListItem& meeting, bool silent, std::optional<int> retryAttempt,
                       std::optional<MeetingTemplate> meetingTemplate);
     Task<> runRewrite(MeetingListItem meeting, std::shared_ptr<LocalMeetingProcessor> processor, ArtifactStore store,
                       Uuid generation, bool silent, std::optional<int> retryAttempt,
                       std::optional<MeetingTemplate> meetingTemplate, std::shared_ptr<NoteModelRun> run,
-                      std::shared_ptr<ModelTask> task);
+                      std::shared_ptr<ProcessingTask> task);
     bool resumePausedRewriteIfReady();
     // Runs a blocking processor call off the main thread, on a worker of its own.
     template <typename F> auto onProcessingWorker(std::shared_ptr<SerialExecutor> worker, F work) {

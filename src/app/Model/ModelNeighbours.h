@@ -221,12 +221,14 @@ public:
     bool retainAudioForever = false;
     std::string enhanceCustomBaseURL;
     std::string enhanceWorkspaceID;
+    // The cloud provider's raw value and the chosen model (empty: the provider's automatic model).
+    std::string enhanceProviderRaw = "anthropic";
+    std::string enhanceModel;
     // The settings one processing or rewrite call is made with, copied when it starts.
     virtual LocalTranscriptionPreferencesSnapshot snapshot() const {
         LocalTranscriptionPreferencesSnapshot copy;
         copy.noteWritingModeRaw = noteWritingModeRaw;
         copy.retainAudioForever = retainAudioForever;
-        copy.writerProfile = writerProfileText;
         if (wordFixes)
             copy.wordFixes = wordFixes();
         return copy;
@@ -239,10 +241,8 @@ public:
         mutedCallAppBundleIDs = std::move(bundleIDs);
     }
 
-    // Note writing with the user's own key: the provider's raw value, the chosen model (empty: the
-    // provider's automatic one), thinking, the shorter style, the note language and the writer's profile.
-    std::string enhanceProviderRaw = "anthropic";
-    std::string enhanceModel;
+    // Note writing with the user's own key, beside the provider and model above: thinking, the shorter
+    // style, the note language and the writer's profile.
     bool enhanceThinking = false;
     bool shorterNotes = false;
     std::string noteLanguage = "same";

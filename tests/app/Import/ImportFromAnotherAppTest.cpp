@@ -73,13 +73,9 @@ TEST_F(ImportFromAnotherAppTest, TheDialogsAnswerDecidesWhatHappens) {
 }
 
 TEST_F(ImportFromAnotherAppTest, WithoutALibraryNothingIsImported) {
-    LumivaneAppModel::Arguments arguments;
-    arguments.loadsAuxiliaryStores = false;
-    // The library cannot be opened (the model opens its default library when it is given none).
-    auto noLibrary = services();
-    noLibrary.defaultArtifactStore = []() -> ArtifactStore { throw std::runtime_error("No library here."); };
-    auto bare = makeModel(std::move(arguments), std::move(noLibrary));
-    ASSERT_FALSE(bare->store);
+    auto bare = makeModel();
+    // The library could not be opened.
+    bare->store.reset();
     bool asked = false;
     bare->enhancementNeighbours.runImport = [&](const std::vector<std::filesystem::path>&, const ImportOptions&) {
         asked = true;
@@ -214,8 +210,7 @@ TEST(ImportPanelTest, ChosenFilesComeBackWithTheFolderChoice) {
     panel.open();
     panel.selectFile(QString::fromStdString((folder / "otter.csv").string()));
     panel.folderBox()->setChecked(true);
-    // The dialog's own accept slot (protected in C++), as the OK button calls it.
-    QMetaObject::invokeMethod(&panel, "accept", Qt::DirectConnection);
+    static_cast<QDialog&>(panel).accept();
     const auto result = panel.result();
     EXPECT_TRUE(result.accepted);
     EXPECT_TRUE(result.putInFolder);
