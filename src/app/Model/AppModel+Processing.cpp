@@ -40,14 +40,14 @@ enum class RunOutcome { transcriptOnly, paused, preempted, cancelled, failed };
 Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_ptr<LocalMeetingProcessor> processor,
                                             ArtifactStore store, Uuid generation,
                                             std::shared_ptr<LiveMeetingTranscriber> liveReader, bool automatic,
-                                            std::shared_ptr<NoteModelRun> run, std::shared_ptr<ProcessingTask> task) {
+                                            std::shared_ptr<NoteModelRun> run, std::shared_ptr<ModelTask> task) {
     const auto self = shared_from_this();
     const Uuid id = item.id();
     const std::string idText = id.uuidString();
     // Blocking processor work runs on a thread of this run's own, so a run that is winding down after a
     // cancel never holds up the next one.
     auto worker = std::make_shared<SerialExecutor>("app.processing");
-    const RunContext context = NoteModelRun::binding(RunContext(*services_.clock, task->stop.get_token()), run);
+    const RunContext context = NoteModelRun::binding(RunContext(*services_.clock, task->token()), run);
     auto outcome = NoteProgressOutcome::cancelled;
 
     // The processor calls these from its own threads: each only queues main-thread work, which does
@@ -104,12 +104,14 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
             return;
         NoteWritingRoute route = NoteWritingRoute::onDevice();
         if (autoNote) {
-            const auto provider =
-                enhancement_provider::fromRaw(transcriptionPreferences->enhanceProviderRaw).value_or(EnhancementProvider::anthropic);
-            std::string model = trimmed(transcriptionPreferences->enhanceModel);
-            if (model.empty() && provider != EnhancementProvider::custom)
-                model = EnhancementModelCatalog(*services_.defaults).autoModel(provider);
-            route = NoteWritingRoute::provider(std::string(enhancement_provider::rawValue(provider)), model);
+            const auto& preferences = *transcriptionPreferences;
+            std::string model;
+            if (enhancementModels)
+                model = preferences.resolvedManualEnhanceModel(*enhancementModels);
+            else if (!preferences.isUsingAutoModel())
+                model = trimmed(preferences.enhanceModel);
+            route = NoteWritingRoute::provider(
+                std::string(enhancement_provider::rawValue(preferences.enhanceProvider())), model);
         }
         tracker->beginProcessing(id, hasTranscript, item.metadata.recordedDuration(), route);
     };
@@ -373,7 +375,6 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
         }
         drainProcessingQueue();
     }
-    task->ended.set();
 }
 
 // --- Rough-note bookkeeping ---

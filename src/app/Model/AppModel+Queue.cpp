@@ -190,19 +190,16 @@ void LumivaneAppModel::beginLocalProcessing(const MeetingListItem& given, bool a
     isCancellingProcessing.set(false);
 
     auto run = makeNoteModelRun(id);
-    auto task = std::make_shared<ProcessingTask>(*services_.main);
-    processingTask = task;
     std::weak_ptr<LumivaneAppModel> weak = weak_from_this();
-    // The task starts from the main executor's queue, as a new task would: the caller finishes first.
-    services_.main->post([weak, meeting, processor = localMeetingProcessor, store = *store, generation, liveReader,
-                          automatic, run, task] {
-        const auto model = weak.lock();
-        if (!model) {
-            task->ended.set();
-            return;
-        }
-        model->runLocalProcessing(meeting, processor, store, generation, liveReader, automatic, run, task).detach();
-    });
+    processingTask = ModelTask::start(
+        *services_.main, [weak, meeting, processor = localMeetingProcessor, store = *store, generation, liveReader,
+                          automatic, run](std::shared_ptr<ModelTask> task) -> Task<> {
+            if (const auto model = weak.lock()) {
+                auto running =
+                    model->runLocalProcessing(meeting, processor, store, generation, liveReader, automatic, run, task);
+                co_await running;
+            }
+        });
 }
 
 // --- Note runs ---

@@ -69,32 +69,29 @@ void LumivaneAppModel::startRewrite(const MeetingListItem& meeting, bool silent,
     isCancellingProcessing.set(false);
 
     auto run = makeNoteModelRun(id);
-    auto task = std::make_shared<ProcessingTask>(*services_.main);
-    processingTask = task;
     std::weak_ptr<LumivaneAppModel> weak = weak_from_this();
-    services_.main->post([weak, meeting, processor = localMeetingProcessor, store = *store, generation, silent,
-                          retryAttempt, meetingTemplate, run, task] {
-        const auto model = weak.lock();
-        if (!model) {
-            task->ended.set();
-            return;
-        }
-        model->runRewrite(meeting, processor, store, generation, silent, retryAttempt, meetingTemplate, run, task)
-            .detach();
-    });
+    processingTask = ModelTask::start(
+        *services_.main, [weak, meeting, processor = localMeetingProcessor, store = *store, generation, silent,
+                          retryAttempt, meetingTemplate, run](std::shared_ptr<ModelTask> task) -> Task<> {
+            if (const auto model = weak.lock()) {
+                auto rewriting = model->runRewrite(meeting, processor, store, generation, silent, retryAttempt,
+                                                   meetingTemplate, run, task);
+                co_await rewriting;
+            }
+        });
 }
 
 Task<> LumivaneAppModel::runRewrite(MeetingListItem item, std::shared_ptr<LocalMeetingProcessor> processor,
                                     ArtifactStore store, Uuid generation, bool silent, std::optional<int> retryAttempt,
                                     std::optional<MeetingTemplate> meetingTemplate, std::shared_ptr<NoteModelRun> run,
-                                    std::shared_ptr<ProcessingTask> task) {
+                                    std::shared_ptr<ModelTask> task) {
     const auto self = shared_from_this();
     const Uuid id = item.id();
     const std::string idText = id.uuidString();
     bool retrySucceeded = false;
     auto* tracker = services_.noteProgress.get();
     auto worker = std::make_shared<SerialExecutor>("app.rewrite");
-    const RunContext context = NoteModelRun::binding(RunContext(*services_.clock, task->stop.get_token()), run);
+    const RunContext context = NoteModelRun::binding(RunContext(*services_.clock, task->token()), run);
 
     if (!silent && tracker)
         tracker->beginRewrite(id, ShortRecording::wordCount(transcriptSegments(item)), NoteWritingRoute::onDevice());
@@ -201,7 +198,6 @@ Task<> LumivaneAppModel::runRewrite(MeetingListItem item, std::shared_ptr<LocalM
         if (retrySucceeded)
             retryRoughNoteIfNeeded("chain");
     }
-    task->ended.set();
 }
 
 bool LumivaneAppModel::resumePausedRewriteIfReady() {

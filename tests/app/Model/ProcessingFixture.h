@@ -15,26 +15,30 @@ namespace lumivane::testing {
 
 // Speech for every channel file the processor transcribes, with a hook that runs first on the
 // processor's thread (to block, fail or cancel while a run is under way). Records which meeting
-// folders it was asked for, and the most runs it ever saw at once.
+// folders it was asked for, and the most meetings it ever transcribed at once (a run may transcribe
+// its two channels side by side).
 class ScriptedSpeech final : public Transcriber {
 public:
     std::function<void(const std::filesystem::path& audio)> hook;
 
     std::vector<TranscriptSegment> transcribe(const std::filesystem::path& audio, AudioChannel channel,
                                               const RunContext& context) override {
+        const std::string folder = audio.parent_path().filename().string();
         {
             std::lock_guard guard(lock_);
-            if (++running_ > mostAtOnce_)
-                mostAtOnce_ = running_;
-            folders_.push_back(audio.parent_path().filename().string());
+            ++inFlight_[folder];
+            mostAtOnce_ = std::max(mostAtOnce_, static_cast<int>(inFlight_.size()));
+            folders_.push_back(folder);
         }
         struct Leave {
             ScriptedSpeech* speech;
+            std::string folder;
             ~Leave() {
                 std::lock_guard guard(speech->lock_);
-                --speech->running_;
+                if (--speech->inFlight_[folder] == 0)
+                    speech->inFlight_.erase(folder);
             }
-        } leave{this};
+        } leave{this, folder};
         if (hook)
             hook(audio);
         context.throwIfCancelled();
@@ -55,7 +59,7 @@ public:
 
 private:
     std::mutex lock_;
-    int running_ = 0;
+    std::map<std::string, int> inFlight_;
     int mostAtOnce_ = 0;
     std::vector<std::string> folders_;
 };
@@ -140,7 +144,7 @@ protected:
         if (model && model->processingTask) {
             auto task = model->processingTask;
             task->cancel();
-            runUntil([&] { return task->ended.isSet(); });
+            runUntil([&] { return task->hasEnded(); });
         }
     }
 
@@ -163,6 +167,7 @@ protected:
                                                                               std::nullopt, "We ship on Friday.")}),
                        item.artifacts);
         writeFile(item.artifacts.smartSummary(), "## Summary\n\nRough.\n");
+        processorIndex->upsertMeeting(item.metadata);
         return item;
     }
 

@@ -62,8 +62,8 @@ TEST_F(ProcessingQueueTest, TheMeetingStoppedLastGetsItsNoteFirstAndRunsNeverOve
     const auto folder = [](const MeetingListItem& item) { return item.artifacts.directory().filename().string(); };
     const auto heard = speech->folders();
     ASSERT_EQ(heard.size(), 6u) << "two channel files per meeting";
-    EXPECT_EQ((std::vector<std::string>{heard[0], heard[2], heard[4]}),
-              (std::vector<std::string>{folder(running), folder(second), folder(first)}));
+    EXPECT_EQ(heard, (std::vector<std::string>{folder(running), folder(running), folder(second), folder(second),
+                                               folder(first), folder(first)}));
     EXPECT_EQ(speech->mostAtOnce(), 1);
     const auto log = lines();
     EXPECT_EQ(matching(log, "started"),

@@ -1,7 +1,10 @@
 #include "ProcessingFixture.h"
 
+#include <algorithm>
+
 #include "core/OnDeviceNotes/NoteWorkCache.h"
 #include "core/OnDeviceNotes/OnDeviceNoteWriterError.h"
+#include "core/Templates/MeetingTemplateCatalog.h"
 
 namespace lumivane::testing {
 namespace {
@@ -30,22 +33,22 @@ TEST_F(ProcessingRunTest, EveryWayARunEndsBecomesStateNoticesLinesAndRequeueing)
         bool automatic = false;
         // Before the run starts, and once it holds the slot (with its task).
         std::function<void(const MeetingListItem&)> before;
-        std::function<void(const MeetingListItem&, std::shared_ptr<ProcessingTask>)> during;
+        std::function<void(const MeetingListItem&, std::shared_ptr<ModelTask>)> during;
         Lines finished;                          // the run's lines after "started"
         std::optional<std::string> noticeTitle;  // none: no notice
         bool noticeNeedsTheUser = false;
         std::optional<ProcessingQueue::Entry> requeued;
         std::int64_t failures = 0;
     };
-    const auto fail = [&](const MeetingListItem&, std::shared_ptr<ProcessingTask>) {
+    const auto fail = [&](const MeetingListItem&, std::shared_ptr<ModelTask>) {
         speech->hook = [](const std::filesystem::path&) { throw std::runtime_error("The disk   is full."); };
     };
-    const auto cancel = [&](const MeetingListItem&, std::shared_ptr<ProcessingTask> task) {
+    const auto cancel = [&](const MeetingListItem&, std::shared_ptr<ModelTask> task) {
         speech->hook = [task](const std::filesystem::path&) { task->cancel(); };
     };
     const auto nothing = [](const MeetingListItem&) {};
     const std::vector<Case> cases = {
-        {"success", false, nothing, [](const MeetingListItem&, std::shared_ptr<ProcessingTask>) {},
+        {"success", false, nothing, [](const MeetingListItem&, std::shared_ptr<ModelTask>) {},
          {"finished id=<ID> result=success"}, std::nullopt},
         {"failed, by hand", false, nothing, fail, {"finished id=<ID> result=failed"},
          "Local transcription could not finish"},
@@ -116,6 +119,10 @@ TEST_F(ProcessingRunTest, EveryWayARunEndsBecomesStateNoticesLinesAndRequeueing)
         EXPECT_EQ(library().loadMetadata(item.artifacts).status,
                   c.name == "success" ? MeetingStatus::ready : MeetingStatus::captured)
             << c.name << ": a run that does not finish leaves the meeting as it was";
+        // Only a finished note is announced to the linked folder and the other follow-ups.
+        const auto calls = takeCalls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "linkedFolderNote " + idOf(item)), c.name == "success" ? 1 : 0)
+            << c.name;
         // The re-queued entry waits for a test that wants it.
         model->processingQueue.entries.clear();
         model->processingCancelledForEnhancement.reset();
@@ -152,6 +159,27 @@ TEST_F(ProcessingRunTest, ANoteRunThatPausesForARecordingKeepsItsPlaceAndItsChun
     EXPECT_FALSE(model->pausedNoteRuns.count(item.id()));
     model->processingQueue.entries.clear();
     model->phase.set(RecordingPhase::idle());
+}
+
+TEST_F(ProcessingRunTest, AFullPassHandedToImproveNowSavesTheTranscriptAndPutsTheStatusBack) {
+    const auto item = stopped("Handed over");
+    model->reloadMeetings();
+    (void)model->fullPassHandOver->arm(item.id());
+    model->startLocalProcessing(listed(item.id()), nullptr);
+    EXPECT_EQ(model->fullPassMeetingID(), std::nullopt) << "marked once the run has begun";
+    runUntil([&] { return model->fullPassMeetingID() == item.id(); });
+    settle();
+
+    EXPECT_EQ(lines(), (Lines{"transcription: started id=" + idOf(item) + " automatic=false",
+                              "transcription: finished id=" + idOf(item) + " result=transcriptOnly"}));
+    EXPECT_EQ(library().loadMetadata(item.artifacts).status, MeetingStatus::captured);
+    EXPECT_EQ(listed(item.id()).metadata.status, MeetingStatus::captured);
+    EXPECT_EQ(library().loadTranscript(item.artifacts).segments.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(item.artifacts.smartSummary())) << "improve-now writes the note";
+    EXPECT_FALSE(model->notice());
+    EXPECT_TRUE(model->processingQueue.entries.empty());
+    EXPECT_FALSE(model->fullPassMeetingID());
+    EXPECT_FALSE(model->fullPassHandOver->state(item.id())) << "the slot's release forgets the hand-over";
 }
 
 TEST_F(ProcessingRunTest, AutomaticFailuresAllowOneRetryAndASuccessClearsTheCount) {
@@ -197,7 +225,7 @@ TEST_F(ProcessingRunTest, ALateCallbackOfARunThatLostTheSlotChangesNothing) {
     const Uuid newer = Uuid::random();
     model->processingGeneration = newer;
     gate.open();
-    runUntil([&] { return task->ended.isSet(); });
+    runUntil([&] { return task->hasEnded(); });
     main.runPending();
 
     EXPECT_EQ(model->noteWritingProgress(), (NoteWritingProgress{item.id(), 1, 2}));
@@ -432,6 +460,77 @@ TEST_F(RecoveredRecordingsTest, RebuiltRecordingsAreQueuedAndAnnouncedOnce) {
     EXPECT_TRUE(lines().empty());
     model->isBeginningRecording = false;
     model->processingQueue.entries.clear();
+}
+
+} // namespace
+} // namespace lumivane::testing
+
+namespace lumivane::testing {
+namespace {
+
+class PausedRewriteTest : public ProcessingTest {};
+
+TEST_F(PausedRewriteTest, ARewriteThatGivesWayToANewerNoteResumesWithItsTemplateOnceTheQueueIsEmpty) {
+    const auto item = roughlyWritten("Switched template");
+    model->reloadMeetings();
+    Gate gate;
+    std::atomic<int> writes{0};
+    *noteScript = [&](const NoteProgress&, const RunContext& context) -> std::optional<OnDeviceNoteResult> {
+        if (++writes == 1) {
+            EXPECT_TRUE(gate.pass());
+            NoteModelRun::current(context)->checkpoint();
+        }
+        return OnDeviceNoteResult{"## Summary\n\nRewritten.\n", "Rewritten", 0, std::nullopt};
+    };
+    const auto chosen = MeetingTemplateCatalog::general();
+    model->rewriteNoteOnThisMac(listed(item.id()), false, std::nullopt, chosen);
+    runUntil([&] { return gate.waiting() > 0; });
+
+    // A recording stops: its note comes first, and the rewrite gives way at its next model call. The
+    // queue holds still meanwhile, as while the stopped meeting is being finished.
+    const Uuid newest = Uuid::random();
+    model->setNewestNoteMeetingID(newest);
+    model->newestNoteStopping = true;
+    gate.open();
+    settle();
+    ASSERT_TRUE(model->pausedNoteRewrite);
+    EXPECT_EQ(model->pausedNoteRewrite->meetingID, item.id());
+    EXPECT_EQ(model->pausedNoteRewrite->meetingTemplate, chosen);
+    EXPECT_FALSE(model->pausedNoteRewrite->silent);
+    EXPECT_EQ(model->pausedNoteRuns.count(item.id()), 1u);
+    EXPECT_FALSE(model->notice()) << "a pause is no failure";
+    EXPECT_EQ(readFile(item.artifacts.smartSummary()), "## Summary\n\nRough.\n");
+
+    model->newestNoteStopping = false;
+    model->setNewestNoteMeetingID(std::nullopt);
+    model->drainProcessingQueue();
+    EXPECT_EQ(model->rewritingMeetingID(), item.id());
+    settle();
+    const auto log = lines();
+    const Lines expected = {"note-writing: note rewrite paused id=" + idOf(item) + " held=0",
+                            "note-writing: note rewrite resumed id=" + idOf(item)};
+    Lines rewriteLines;
+    for (const auto& line : log)
+        if (line.find("note rewrite") != std::string::npos)
+            rewriteLines.push_back(line);
+    EXPECT_EQ(rewriteLines, expected);
+    EXPECT_FALSE(model->pausedNoteRewrite);
+    EXPECT_FALSE(model->pausedNoteRuns.count(item.id()));
+    EXPECT_NE(readFile(item.artifacts.smartSummary()).find("Rewritten."), std::string::npos);
+}
+
+TEST_F(PausedRewriteTest, APausedRewriteWhoseMeetingWasDeletedIsDropped) {
+    const auto item = roughlyWritten("Deleted later");
+    model->reloadMeetings();
+    model->pausedNoteRewrite = PausedNoteRewrite{item.id(), true, 1, std::nullopt};
+    model->pausedNoteRuns[item.id()] = model->makeNoteModelRun(item.id());
+    std::filesystem::remove_all(item.artifacts.directory());
+    model->reloadMeetings();
+
+    model->drainProcessingQueue();
+    EXPECT_FALSE(model->pausedNoteRewrite);
+    EXPECT_FALSE(model->pausedNoteRuns.count(item.id()));
+    EXPECT_FALSE(model->processingMeetingID());
 }
 
 } // namespace
