@@ -33,7 +33,7 @@ class MeetingDatabase;
 class SteadyLevelRegistry;
 
 // One line for the diagnostics log under a category ("transcription", "call-detection", …).
-using DiagnosticsLog = std::function<void(const std::string& line, const std::string& category)>;
+using ProcessorDiagnosticsLog = std::function<void(const std::string& line, const std::string& category)>;
 
 // The recorded seconds of a meeting, from its folder and record; none when they cannot be told.
 struct ShortRecordingCheck {
@@ -73,7 +73,7 @@ public:
         std::shared_ptr<ProcessActivity> activity;
         std::shared_ptr<Trash> trash;
         std::shared_ptr<NetworkRecorder> networkRecorder;
-        DiagnosticsLog diagnosticsLog;
+        ProcessorDiagnosticsLog diagnosticsLog;
     };
 
     // The optional pieces of a run of a stopped or imported meeting.
