@@ -1,6 +1,7 @@
 #include "app/main/DesktopWiring.h"
 
 #include "app/Processing/DesktopMeetingProcessor.h"
+#include "app/main/SoundServerConnection.h"
 #include "capture/CallAudioPermission.h"
 #include "capture/NativeCaptureSessionController.h"
 #include "core/Gemma/GemmaCatalog.h"
@@ -8,7 +9,6 @@
 #include "core/Gemma/LvLlmEngine.h"
 #include "core/NetworkLog/HttpClient.h"
 #include "core/NetworkLog/NetworkRecorder.h"
-#include "platform/audio/SystemAudioSystem.h"
 #include "platform/speech/SystemSpeechRecognitionEngine.h"
 #include "processor/NoteProgress/NoteProgressTracker.h"
 #include "processor/NoteProgress/WritingEstimate.h"
@@ -46,7 +46,7 @@ void queueForProcessing(LumivaneAppModel& model, const MeetingListItem& item,
 } // namespace
 
 DesktopWiring::DesktopWiring(Options options) : options_(std::move(options)) {
-    audio_ = std::make_shared<SystemAudioSystem>();
+    audio_ = std::make_shared<SoundServerConnection>();
     auto* defaults = options_.defaults;
     callAudio_ = CallAudioPermission::makeSystem(
         {[defaults](const std::string& key) { return defaults->string(key); },
