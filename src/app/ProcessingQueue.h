@@ -20,7 +20,13 @@ struct ProcessingQueue {
     std::vector<Entry> entries;
 
     bool contains(const Uuid& meetingID) const;
-    // Whether a listed meeting still needs a note: it has no written note yet.
+    // Adds the meeting at the end, or at the front when `first`; true when added. A meeting already
+    // waiting keeps its entry (and its automatic flag), moved to the front when `first`.
+    bool enqueue(const Uuid& meetingID, bool automatic, bool first);
+    // Removes every entry of the meeting; the others keep their order.
+    void remove(const Uuid& meetingID);
+    // Whether a listed meeting still needs a note: not awaiting the keep decision, its transcript saved
+    // and no written note yet.
     static bool needsNote(const MeetingListItem& item);
 };
 

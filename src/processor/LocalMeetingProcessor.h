@@ -33,7 +33,8 @@ class MeetingDatabase;
 class SteadyLevelRegistry;
 
 // One line for the diagnostics log under a category ("transcription", "call-detection", …).
-using ProcessorDiagnosticsLog = std::function<void(const std::string& line, const std::string& category)>;
+// (Named apart from the application's diagnostics log, which includes this header.)
+using DiagnosticsLine = std::function<void(const std::string& line, const std::string& category)>;
 
 // The recorded seconds of a meeting, from its folder and record; none when they cannot be told.
 struct ShortRecordingCheck {
@@ -73,7 +74,7 @@ public:
         std::shared_ptr<ProcessActivity> activity;
         std::shared_ptr<Trash> trash;
         std::shared_ptr<NetworkRecorder> networkRecorder;
-        ProcessorDiagnosticsLog diagnosticsLog;
+        DiagnosticsLine diagnosticsLog;
     };
 
     // The optional pieces of a run of a stopped or imported meeting.

@@ -19,8 +19,8 @@ namespace lumivane {
 namespace {
 
 // Whether `text` holds at least two of its own side's words and more of them than of the other side's.
-// The recogniser sometimes mistakes one digit for another (a "six" heard as "two"), so one stray word of
-// the other side is a slip of the ear; bleed from the other channel would bring its words in numbers.
+// The recogniser sometimes mistakes a digit for others (a "six" heard as "two two"), so a few stray words
+// of the other side are slips of the ear; bleed from the other channel would bring its words in numbers.
 bool heardMostly(const std::string& text, std::initializer_list<const char*> own, std::initializer_list<const char*> other) {
     std::istringstream words(text);
     int ownCount = 0;
@@ -44,8 +44,9 @@ TEST(RecordingToTranscript, ATwoChannelRecordingBecomesMeAndThemLines) {
     std::filesystem::create_directories(meeting);
     const auto mine = environment.root() / "mine.wav";
     const auto theirs = environment.root() / "theirs.wav";
-    testing::writeSpokenWave(mine, "one two three", 48000, 1);
-    testing::writeSpokenWave(theirs, "four five six", 48000, 2);
+    // Each side says its words more than once, so that one misheard word cannot outweigh them.
+    testing::writeSpokenWave(mine, "one two three one two", 48000, 1);
+    testing::writeSpokenWave(theirs, "four five six four five", 48000, 2);
 
     MacOSCallAudioCapture capture(audio, nullptr);
     capture.start(meeting / "mic.wav", meeting / "system.wav", std::nullopt, nullptr, [](CaptureInterruption) {});

@@ -299,9 +299,9 @@ std::function<std::optional<nlohmann::ordered_json>()> LumivaneAppModel::draftsL
 // --- Local model warm feed ---
 
 bool LumivaneAppModel::autoEnhancementWillRun(const MeetingMetadata& meeting) const {
-    if (!services_.enhancementReady())
+    if (!enhancementReady())
         return false;
-    if (services_.keptMeetings && services_.keptMeetings->isKeptOrUnreadable(meeting.id))
+    if (keptMeetingLookup()->isKeptOrUnreadable(meeting.id))
         return false;
     const auto& mode = transcriptionPreferences->autoEnhanceModeRaw;
     if (mode == "always")

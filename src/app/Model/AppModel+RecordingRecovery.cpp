@@ -1,6 +1,7 @@
 #include "app/Model/AppText.h"
 #include "app/Model/LumivaneAppModel.h"
 #include "audio/AudioCaptureRecovery.h"
+#include "audio/ResumeAudioMerger.h"
 #include "core/Recording/RecordingRecords.h"
 
 namespace lumivane {
@@ -8,15 +9,13 @@ namespace lumivane {
 void LumivaneAppModel::resumeUnfinishedMeetingsAtLaunch() {
     launchQueuePending = true;
     const auto list = meetings();
-    if (processingHandOver.recoverPauseSegments) {
-        for (const auto& item : list) {
-            if (activeMeetingID() == item.id())
-                continue;
-            if (processingHandOver.hasPauseSegmentsToMerge && processingHandOver.hasPauseSegmentsToMerge(item))
-                (void)processingHandOver.recoverPauseSegments(item);
-        }
+    for (const auto& item : list) {
+        if (activeMeetingID() == item.id())
+            continue;
+        if (ResumeAudioMerger::canRecover(item.artifacts, item.metadata))
+            (void)recoverPauseSegments(item);
     }
-    if (processingHandOver.launchCandidates && processingHandOver.enqueue) {
+    if (processingHandOver.launchCandidates) {
         const std::set<Uuid> remoteOrigin =
             processingHandOver.remoteOriginMeetingIDs ? processingHandOver.remoteOriginMeetingIDs() : std::set<Uuid>{};
         for (const auto& candidate : processingHandOver.launchCandidates(meetings())) {
@@ -28,14 +27,13 @@ void LumivaneAppModel::resumeUnfinishedMeetingsAtLaunch() {
                 continue;
             }
             recordingCompanions->diagnostics("auto-resume at launch id=" + id.uuidString(), "transcription");
-            if (processingHandOver.enqueue(id, true, false))
+            if (processingQueue.enqueue(id, true, false))
                 recordingCompanions->diagnostics("enqueued id=" + id.uuidString() + " reason=launch",
                                                  "transcription");
         }
     }
     drainProcessingQueue();
-    if (processingHandOver.retryAfterLaunchQueueIfDrained)
-        processingHandOver.retryAfterLaunchQueueIfDrained();
+    retryAfterLaunchQueueIfDrained();
 }
 
 Task<> LumivaneAppModel::recover(MeetingListItem item) {

@@ -283,8 +283,7 @@ Task<> LumivaneAppModel::finishResumedCapture(CaptureResult result) {
     recordingCompanions->handOffWarmFeed();
     resetActiveSession();
     reloadMeetings();
-    if (processingHandOver.claimNewestNote)
-        (void)processingHandOver.claimNewestNote(id);
+    (void)claimNewestNote(id);
     phase.set(RecordingPhase::idle());
 
     const auto findSaved = [this, id]() -> std::optional<MeetingListItem> {
@@ -294,12 +293,8 @@ Task<> LumivaneAppModel::finishResumedCapture(CaptureResult result) {
         }
         return std::nullopt;
     };
-    const auto release = [this, id] {
-        if (processingHandOver.releaseNewestNoteClaim)
-            processingHandOver.releaseNewestNoteClaim(id);
-    };
-    if (auto saved = findSaved(); saved && processingHandOver.recoverPauseSegments &&
-                                  !processingHandOver.recoverPauseSegments(*saved)) {
+    const auto release = [this, id] { releaseNewestNoteClaim(id); };
+    if (auto saved = findSaved(); saved && !recoverPauseSegments(*saved)) {
         queuedLiveDocuments.erase(id);
         release();
         co_return;
@@ -324,11 +319,10 @@ Task<> LumivaneAppModel::finishResumedCapture(CaptureResult result) {
     }
     const bool automatic =
         services_.defaults->boolean("localTranscription.automaticallyTranscribeAfterCapture").value_or(true);
-    if (automatic && transcriptionIsConfigured && transcriptionIsConfigured() &&
-        processingHandOver.startLocalProcessing) {
+    if (automatic && transcriptionIsConfigured && transcriptionIsConfigured()) {
         if (auto saved = findSaved()) {
             newestNoteStopping = false;
-            processingHandOver.startLocalProcessing(*saved, nullptr);
+            startLocalProcessing(*saved, nullptr);
         }
     }
     release();

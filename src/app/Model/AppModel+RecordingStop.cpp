@@ -226,7 +226,7 @@ Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
     silenceAutoStopMeetingID.reset();
     resetActiveSession();
     reloadMeetings();
-    if (processingHandOver.claimNewestNote && processingHandOver.claimNewestNote(id))
+    if (claimNewestNote(id))
         recordingCompanions->diagnostics("newest note claimed id=" + id.uuidString(), "transcription");
     phase.set(RecordingPhase::idle());
 
@@ -242,13 +242,9 @@ Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
         }
         return std::nullopt;
     };
-    const auto release = [this, id] {
-        if (processingHandOver.releaseNewestNoteClaim)
-            processingHandOver.releaseNewestNoteClaim(id);
-    };
+    const auto release = [this, id] { releaseNewestNoteClaim(id); };
 
-    if (auto saved = findSaved(); saved && processingHandOver.recoverPauseSegments &&
-                                  !processingHandOver.recoverPauseSegments(*saved)) {
+    if (auto saved = findSaved(); saved && !recoverPauseSegments(*saved)) {
         queuedLiveDocuments.erase(id);
         release();
         if (liveReader)
@@ -279,10 +275,9 @@ Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
     const bool automatic =
         services_.defaults->boolean("localTranscription.automaticallyTranscribeAfterCapture").value_or(true);
     const auto saved = findSaved();
-    if (automatic && transcriptionIsConfigured && transcriptionIsConfigured() && saved &&
-        processingHandOver.startLocalProcessing) {
+    if (automatic && transcriptionIsConfigured && transcriptionIsConfigured() && saved) {
         newestNoteStopping = false;
-        processingHandOver.startLocalProcessing(*saved, liveReader);
+        startLocalProcessing(*saved, liveReader);
     } else if (liveReader) {
         liveReader->abandon();
     }

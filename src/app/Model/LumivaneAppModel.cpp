@@ -91,8 +91,10 @@ LumivaneAppModel::LumivaneAppModel(AppModelServices services) : services_(std::m
     fill(services_.microphoneAuthorization, [] { return std::string("authorized"); });
     fill(services_.callAudioPreflight, [] { return false; });
     transcriptionPreferences = services_.transcriptionPreferences;
+    localMeetingProcessor = services_.meetingProcessor;
     microphoneAuthorization = services_.microphoneAuthorization;
     callAudioPreflight = services_.callAudioPreflight;
+    wireEnhancement();
 }
 
 LumivaneAppModel::~LumivaneAppModel() {

@@ -4,10 +4,17 @@
 #include "app/Model/AppNotice.h"
 #include "app/Model/ModelEvents.h"
 #include "app/Model/ContentPage.h"
+#include "app/Model/EnhancementTypes.h"
+#include "app/Model/EnhancementNeighbours.h"
+#include "app/Model/ModelTask.h"
+#include "app/Import/GranolaImportViewModel.h"
+#include "core/AIProviders/EnhancementModelCatalog.h"
+#include "processor/FullPassHandOver.h"
 #include "app/Model/LibraryScope.h"
 #include "app/Model/MeetingListItem.h"
 #include "app/Model/MeetingStartRoute.h"
 #include "app/Model/ModelNeighbours.h"
+#include "app/Model/ProcessingTask.h"
 #include "app/Model/Published.h"
 #include "app/Model/RecordingNeighbours.h"
 #include "app/Model/RecordingPhase.h"
@@ -24,11 +31,13 @@
 #include "core/concurrency/Executor.h"
 #include "core/concurrency/MainTask.h"
 #include "core/concurrency/SerialExecutor.h"
+#include "processor/LocalMeetingProcessor.h"
 #include "audio/CaptureResult.h"
 #include "audio/MicrophoneSelection.h"
 #include "capture/MeetingCaptureSessionControlling.h"
 #include "core/Notes/LiveNoteLines.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/secrets/SecretStore.h"
 #include "platform/library_changed/LibraryChangeChannel.h"
 #include "platform/library_changed/LibraryChangeNotification.h"
 #include "storage/MeetingDatabase.h"
@@ -74,6 +83,7 @@ struct RecordingOperations {
 
 // One bubble of the live transcript card.
 class LumivaneAppModel;
+struct EnhancementRun;
 
 struct LiveBubble {
     std::string speaker;
@@ -132,6 +142,9 @@ struct AppModelServices {
         std::make_shared<LocalTranscriptionPreferences>();
     // The note writers' progress; none until note processing gives one.
     std::shared_ptr<NoteProgressTracker> noteProgress;
+    // Transcribes stopped, imported and resumed meetings and writes their notes; none: nothing is
+    // processed and queued meetings wait.
+    std::shared_ptr<LocalMeetingProcessor> meetingProcessor;
     std::shared_ptr<ModelEvents> notifications = std::make_shared<ModelEvents>();
     std::shared_ptr<MeetingCaptureSessionControlling> captureController =
         std::make_shared<MeetingCaptureSessionControlling>();
@@ -147,8 +160,8 @@ struct AppModelServices {
     std::shared_ptr<MeetingEditsState> meetingEdits = std::make_shared<MeetingEditsState>();
     // Whether meetings are kept on this computer; none reads every meeting as not kept.
     std::shared_ptr<KeptMeetingLookup> keptMeetings;
-    // Whether AI note improvement is set up.
-    std::function<bool()> enhancementReady = [] { return false; };
+    // Whether AI note improvement is set up; when absent the model decides from its settings and keys.
+    std::function<bool()> enhancementReady;
     // Brings the application to the front, ignoring other applications.
     std::function<void()> activateApplication = [] {};
     // Asks assistive technologies to speak a text at medium priority.
@@ -200,6 +213,16 @@ struct AppModelServices {
 
     // The recording lifecycle's operations over the model, made before the constructor wires them.
     std::function<RecordingOperations(std::weak_ptr<LumivaneAppModel>)> makeRecordingOperations;
+
+    // --- AI note and providers ---
+    // The session of every cloud AI request; the standard one (recorded system HTTP client) when absent.
+    std::optional<AIProviderSession> cloudSession;
+    // Where provider keys live; the desktop's Secret Service when absent.
+    std::shared_ptr<SecretStore> secrets;
+    // The providers' model lists; one over the settings and the cloud session when absent.
+    std::shared_ptr<EnhancementModelCatalog> enhancementModels;
+    std::optional<bool> managedOwnKeyAIAllowed;
+    std::optional<bool> managedNetworkImportsAllowed;
 
     // Microphone authorization ("authorized", "denied") and whether call audio can be recorded.
     std::function<std::string()> microphoneAuthorization;
@@ -393,20 +416,70 @@ public:
     std::int64_t busyMarkerHolds = 0;
     NoteModelTurns noteModelTurns;
 
-    // --- Processing queue and rough-note retry ---
+    // --- Processing runs ---
+    // The processor handed in through the services; none: nothing is processed and queued meetings wait.
+    std::shared_ptr<LocalMeetingProcessor> localMeetingProcessor;
     ProcessingQueue processingQueue;
     // Live readers left from recordings, handed to processing with their meeting.
     std::map<Uuid, std::shared_ptr<LiveMeetingTranscriber>> queuedLiveReaders;
-    std::set<Uuid> pausedNoteRuns;
+    // Note runs that paused for another meeting's note or a recording, with the chunk notes they hold.
+    std::map<Uuid, std::shared_ptr<NoteModelRun>> pausedNoteRuns;
     std::optional<PausedNoteRewrite> pausedNoteRewrite;
-    // Filled by note processing; `localProcessingReady` says a meeting processor exists.
-    LocalProcessing localProcessing;
-    bool localProcessingReady = false;
     RoughRetryConditions roughRetryConditions{[] { return false; }};
-    // Wherever the app's code asks for the queue to move: after a recording, a result, a queueing.
+    // The processing slot's token and task: a fresh token for every run or rewrite that takes the slot.
+    // Late callbacks and clean-ups of a run compare their own token with it and do nothing on a mismatch.
+    std::optional<Uuid> processingGeneration;
+    std::shared_ptr<ProcessingTask> processingTask;
+    Published<std::optional<NoteWritingProgress>> noteWritingProgress{announcer_, std::nullopt};
+    // Meetings whose improve-now note fell back to the note written here: no automatic AI note for them.
+    std::set<Uuid> noteFallbackMeetingIDs;
+    // The meeting whose processing improve-now cancelled: its run ends without the cancelled notice.
+    std::optional<Uuid> processingCancelledForEnhancement;
+    std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
+    // Tells voices apart in processing runs; none leaves speakers to the meeting app's timeline.
+    std::shared_ptr<SpeakerDiarizer> speakerDiarizer;
+    // The automatic AI note after a processing run: true when an AI note was saved.
+    // replaced by runAIEnhancement once merged
+    std::function<Task<bool>(MeetingListItem item)> runAIEnhancementHook;
+    // Asks before a hand-edited written note is replaced: false when nothing needs asking (go on now),
+    // true when the question was raised; `replace` runs once the user agrees.
+    std::function<bool(const MeetingListItem& item, std::function<void()> replace)> asksBeforeReplacingEditedNote;
+
+    // Starts processing a stopped, imported or resumed meeting now, or queues it.
+    void startLocalProcessing(const MeetingListItem& meeting, std::shared_ptr<LiveMeetingTranscriber> liveReader);
+    // Whether a run for this meeting could begin now.
+    bool canProcess(const MeetingListItem& meeting) const;
+    // Begins at most one queued meeting. Called wherever the queue may move: after a recording, a run, a queueing.
     void drainProcessingQueue();
+    // The note run of a meeting, taking over the chunks of its paused run.
+    std::shared_ptr<NoteModelRun> makeNoteModelRun(const Uuid& meetingID);
+    // The meeting just stopped gets its note first; other note runs pause meanwhile.
+    bool claimNewestNote(const Uuid& meetingID);
+    void releaseNewestNoteClaim(const Uuid& meetingID);
+    bool noteIsBeingWrittenOrWaiting() const;
+    // Merges the audio of resumed parts before processing; false (meeting failed, user told) when it cannot.
+    bool recoverPauseSegments(const MeetingListItem& meeting);
+    // Once the meetings queued at launch are handled: the rough-note retry, once per launch.
+    void retryAfterLaunchQueueIfDrained();
+    // The app gave up retrying this meeting by itself.
+    bool automaticRetryExhausted(const MeetingListItem& meeting) const;
     // One word says why in the log ("selection", "foreground", "launch", "chain").
     void retryRoughNoteIfNeeded(std::string_view trigger);
+    // Note rewrites on this computer from the saved transcript.
+    bool canRewriteNote(const MeetingListItem& meeting) const;
+    void rewriteNoteOnThisMac(const MeetingListItem& meeting, bool silent = false,
+                              std::optional<int> retryAttempt = std::nullopt,
+                              std::optional<MeetingTemplate> meetingTemplate = std::nullopt);
+    // Stops the automatic retries of a meeting's rough note.
+    void markRoughRetryDone(const Uuid& meetingID, const std::string& reason);
+    // A recording whose audio launch recovery rebuilt after a crash.
+    struct RecoveredRecording {
+        Uuid id;
+        Instant startedAt;
+    };
+    // Queues the recordings rebuilt after a crash (in the order given), drains the queue and tells the
+    // user once, about the last of them. Nothing at all happens for an empty list.
+    Task<> handOverRecoveredRecordings(std::vector<RecoveredRecording> rebuilt);
 
     // --- Live transcript ---
     std::shared_ptr<LiveMeetingTranscriber> liveMeetingTranscriber;
@@ -444,6 +517,85 @@ public:
     bool autoEnhancementWillRun(const MeetingMetadata& meeting) const;
     void startGemmaWarmFeed(const LiveMeetingTranscriber& transcriber);
     void handOffGemmaWarmFeed();
+
+    // --- AI note, improve now, cancelling and providers ---
+    // The cloud session and key access every AI note request uses, and the providers' model lists.
+    CloudAIWiring cloudAI;
+    std::shared_ptr<EnhancementModelCatalog> enhancementModels;
+    std::map<Uuid, SavedNoteSource> savedNoteSources;
+    std::set<Uuid> noteFallbackMeetingIDs;
+    std::optional<Uuid> processingCancelledForEnhancement;
+    std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
+    std::optional<Uuid> personEnhancementMeetingID;
+    std::shared_ptr<ModelTask> personEnhancementTask;
+    // The task of the processing run or rewrite that holds the processing slot.
+    std::shared_ptr<ModelTask> processingTask;
+    // What the note's follow-ups and the import entry reach; each does nothing until its feature is there.
+    EnhancementNeighbours enhancementNeighbours;
+
+    // Writes the meeting's AI note with the user's provider and key and saves it as "enhanced.md"; true
+    // only when the note was saved. Never throws: refusals and failures end in notices and the failure
+    // record. `cancelled` is the stop token of the task the run belongs to.
+    Task<bool> runAIEnhancement(MeetingListItem item, std::optional<MeetingTemplate> chosenTemplate,
+                                bool askedByPerson, std::optional<EarlyCloudNote> early,
+                                std::optional<NoteStyle> style, std::function<Task<>()> beforeSaving,
+                                std::optional<TranscriptDocument> liveTranscript, std::stop_token cancelled = {});
+    // Characters of the streamed prompt the run would send; none when its input cannot be built.
+    std::optional<std::int64_t> enhancementPromptCharacterCount(const MeetingListItem& item,
+                                                                const std::optional<MeetingTemplate>& chosen);
+    // Throws when no library is open or the transcript or typed notes cannot be read.
+    CloudNoteInput cloudNoteInput(const MeetingListItem& item, const std::optional<MeetingTemplate>& chosen,
+                                  const std::optional<TranscriptDocument>& transcript,
+                                  std::optional<NoteStyle> style);
+    Task<CloudNoteResult> writeCloudNote(MeetingListItem item, CloudNoteInput input, bool keepingTopics,
+                                         EnhancementProvider provider, std::string model, std::string apiKey,
+                                         std::string loggedModel, std::stop_token cancelled = {});
+    Task<std::optional<CloudNoteResult>> keptEarlyNote(std::optional<EarlyCloudNote> early, CloudNoteInput final);
+    // Starts the AI note from the live transcript while the meeting is processed; none when it cannot.
+    std::optional<EarlyCloudNote> startEarlyCloudNote(const MeetingListItem& item, const TranscriptDocument& live);
+    std::shared_ptr<const KeptMeetingLookup> keptMeetingLookup() const;
+    std::optional<MeetingTemplate> templateForWriting(const MeetingMetadata& meeting,
+                                                      const std::optional<MeetingTemplate>& chosen) const;
+    // One line, provider-key-like words as "[key]", at most 300 characters.
+    static std::string sanitizedEnhancementFailure(std::string_view text);
+    static constexpr std::size_t maximumNoteAnswerBytes = 2'097'152;
+
+    // Providers: whether an AI note can be written now; whether the chosen provider has a key.
+    bool enhancementReady() const;
+    bool askProviderReady() const;
+    void refreshEnhancementModelsIfStale();
+    // The last model-list fetch started by a refresh or a saved key; it ends when the lists are stored.
+    std::shared_ptr<ModelTask> modelListRefresh;
+    // Throws EnhancementKeyStoreError. True when the user never chose an automatic note-writing mode.
+    bool saveEnhancementKey(const std::string& key, const std::string& account);
+
+    // Improve now.
+    bool canImproveNow(const MeetingListItem& item) const;
+    void enhanceNow(const MeetingListItem& item, std::optional<MeetingTemplate> chosenTemplate,
+                    std::optional<NoteStyle> style);
+    std::optional<TranscriptDocument> liveTranscriptDuringFullPass(const MeetingListItem& item) const;
+    bool isInFullPassWithLiveTranscript(const MeetingListItem& item) const;
+    bool showsNoteWork(const MeetingListItem& item) const;
+    bool showsLiveTranscriptNoteDuringPass(const MeetingListItem& item) const;
+
+    // Cancelling.
+    void cancelLocalProcessing();
+    Task<> cancelProcessingAndWait(Uuid meetingID);
+    Task<> finishStoppingLocalNote(std::shared_ptr<ModelTask> stopped, Uuid meetingID);
+
+    // Imports from another app: dropped files at once, else the open dialog; the Granola sheet's model.
+    void importFromAnotherApp(const std::optional<std::vector<std::filesystem::path>>& droppedURLs);
+    std::shared_ptr<GranolaImportViewModel> makeGranolaImportViewModel();
+    Published<std::optional<ImportedFilter>> pendingImportedFilter{announcer_, std::nullopt};
+    // The AI note run's stages (one run's values travel in an EnhancementRun).
+    Task<bool> enhancementBody(std::shared_ptr<EnhancementRun> run);
+    Task<bool> saveEnhancedNote(std::shared_ptr<EnhancementRun> run, std::string answer, CloudNoteInput input);
+    void handleEnhancementFailure(const EnhancementRun& run, std::exception_ptr error);
+    void finishEnhancementRun(const Uuid& meetingID);
+    void forgetStreamingNote(const Uuid& meetingID);
+    // The run's lines in the system log, under the application's identifier and "enhancement".
+    static void enhancementSystemLog(bool error, const std::string& line);
+    void wireEnhancement();
 
     // --- Speakers ---
     bool canRenameSpeakers(const MeetingListItem& item) const;
@@ -650,7 +802,7 @@ private:
     void navigationDidMove();
     void followSpeakerNames(const RecordingPhase& old);
     void schedulePeopleRebuild();
-    bool entryIsReadyToLeaveQueue(const ProcessingQueue::Entry& entry, const std::optional<Uuid>& newest) const;
+    bool entryMayBeTaken(const ProcessingQueue::Entry& entry, const std::optional<Uuid>& newest) const;
     const MeetingListItem* listedMeeting(const Uuid& meetingID) const;
     void liveTranscriptChanged();
     void transcriberSegmentsChanged(LiveMeetingTranscriber& transcriber);
@@ -679,6 +831,26 @@ private:
     void unexpectedEndingBegan();
 
     std::optional<Uuid> newestNoteMeetingID_;
+    // --- Processing runs ---
+    void beginLocalProcessing(const MeetingListItem& meeting, bool automatic,
+                              std::shared_ptr<LiveMeetingTranscriber> liveReader);
+    Task<> runLocalProcessing(MeetingListItem meeting, std::shared_ptr<LocalMeetingProcessor> processor,
+                              ArtifactStore store, Uuid generation, std::shared_ptr<LiveMeetingTranscriber> liveReader,
+                              bool automatic, std::shared_ptr<NoteModelRun> run, std::shared_ptr<ProcessingTask> task);
+    void startRewrite(const MeetingListItem& meeting, bool silent, std::optional<int> retryAttempt,
+                      std::optional<MeetingTemplate> meetingTemplate);
+    Task<> runRewrite(MeetingListItem meeting, std::shared_ptr<LocalMeetingProcessor> processor, ArtifactStore store,
+                      Uuid generation, bool silent, std::optional<int> retryAttempt,
+                      std::optional<MeetingTemplate> meetingTemplate, std::shared_ptr<NoteModelRun> run,
+                      std::shared_ptr<ProcessingTask> task);
+    bool resumePausedRewriteIfReady();
+    // Runs a blocking processor call off the main thread, on a worker of its own.
+    template <typename F> auto onProcessingWorker(std::shared_ptr<SerialExecutor> worker, F work) {
+        return offMain(*worker, *services_.main, std::move(work));
+    }
+    void postProcessingNotice(AppNotice notice);
+    void logTranscription(const std::string& line);
+    void logNoteWriting(const std::string& line);
     std::optional<std::stop_source> searchTask_;
     // Declared last, so it stops (and joins) before the index it searches goes away.
     std::unique_ptr<SerialExecutor> searchWorker_;

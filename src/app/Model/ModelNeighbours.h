@@ -8,6 +8,8 @@
 #include "app/Model/Published.h"
 #include "audio/CaptureResult.h"
 #include "capture/MeetingCaptureSessionControlling.h"
+#include "core/AIProviders/EnhancementModelCatalog.h"
+#include "core/AIProviders/EnhancementProvider.h"
 #include "core/Edits/MeetingEdits.h"
 #include "core/Gemma/GemmaWarmSession.h"
 #include "core/Library/MeetingArtifacts.h"
@@ -18,6 +20,8 @@
 #include "core/Words/WordFix.h"
 #include "core/Words/WordFixBook.h"
 #include "core/base/Instant.h"
+#include "core/base/Text.h"
+#include "processor/LocalTranscriptionPreferencesSnapshot.h"
 #include "processor/NoteModelTurns.h"
 #include "processor/NoteProgress/NoteProgressTracker.h"
 
@@ -58,6 +62,8 @@ public:
     bool noteIsBeingWritten = false;
     virtual bool isPolishing() const { return false; }
     virtual void holdChanged() {}
+    // A meeting's note was written: its clean transcript may be made now.
+    virtual void noteWasWritten(const MeetingListItem& item) { (void)item; }
 };
 
 // One line of a caption session's word log on the meeting's timeline.
@@ -215,10 +221,61 @@ public:
     bool retainAudioForever = false;
     std::string enhanceCustomBaseURL;
     std::string enhanceWorkspaceID;
+    // The cloud provider's raw value and the chosen model (empty: the provider's automatic model).
+    std::string enhanceProviderRaw = "anthropic";
+    std::string enhanceModel;
+    // The settings one processing or rewrite call is made with, copied when it starts.
+    virtual LocalTranscriptionPreferencesSnapshot snapshot() const {
+        LocalTranscriptionPreferencesSnapshot copy;
+        copy.noteWritingModeRaw = noteWritingModeRaw;
+        copy.retainAudioForever = retainAudioForever;
+        if (wordFixes)
+            copy.wordFixes = wordFixes();
+        return copy;
+    }
+    // The sentence telling that the multilingual transcription model is missing; none when it is not.
+    virtual std::optional<std::string> missingWhisperModelMessage() const { return std::nullopt; }
     std::set<std::string> mutedCallAppBundleIDs;
     // Stores the set of call apps whose calls are not suggested.
     virtual void setMutedCallAppBundleIDs(std::set<std::string> bundleIDs) {
         mutedCallAppBundleIDs = std::move(bundleIDs);
+    }
+
+    // Note writing with the user's own key: the provider's raw value, the chosen model (empty: the
+    // provider's automatic one), thinking, the shorter style, the note language and the writer's profile.
+    std::string enhanceProviderRaw = "anthropic";
+    std::string enhanceModel;
+    bool enhanceThinking = false;
+    bool shorterNotes = false;
+    std::string noteLanguage = "same";
+    std::optional<std::string> writerProfileText;
+    // Whether the user ever chose when notes are improved automatically.
+    bool hasChosenAutoEnhanceMode = false;
+    // Stores the chosen model; with the automatic model in use, thinking goes off.
+    virtual void setEnhanceModel(std::string model) {
+        enhanceModel = std::move(model);
+        if (isUsingAutoModel())
+            enhanceThinking = false;
+    }
+    // A stored provider text that names none counts as Anthropic.
+    EnhancementProvider enhanceProvider() const {
+        return enhancement_provider::fromRaw(enhanceProviderRaw).value_or(EnhancementProvider::anthropic);
+    }
+    bool isUsingAutoModel() const { return trimmedWhitespaceAndNewlines(enhanceModel).empty(); }
+    // The model of a note the user asks for: the chosen one, else the provider's automatic one (none
+    // for the custom endpoint).
+    std::string resolvedManualEnhanceModel(const EnhancementModelCatalog& catalog) const {
+        if (!isUsingAutoModel())
+            return trimmedWhitespaceAndNewlines(enhanceModel);
+        if (enhanceProvider() == EnhancementProvider::custom)
+            return {};
+        return catalog.autoModel(enhanceProvider());
+    }
+    // The model of an automatic note: the chosen one, else the catalog's model for automatic notes.
+    std::string resolvedAutomaticEnhanceModel(const EnhancementModelCatalog& catalog) const {
+        if (!isUsingAutoModel())
+            return trimmedWhitespaceAndNewlines(enhanceModel);
+        return catalog.automaticNoteModel(enhanceProvider());
     }
 };
 
@@ -569,6 +626,26 @@ public:
     virtual void syncPermissionCards() {}
     // Writes a finished meeting's note into its folder's linked folder, when the folder has one.
     virtual void syncNoteToLinkedFolderIfNeeded(const Uuid& meetingID) { (void)meetingID; }
+    // The follow-ups of a finished note, each deciding for itself whether it applies: the webhook
+    // delivery, the rating offer and the watched import folder's record.
+    virtual void sendFinishedNoteIfNeeded(const MeetingListItem& item) { (void)item; }
+    virtual void feedbackNoteFinished(const MeetingListItem& item) { (void)item; }
+    virtual void importedNoteIsReady(const Uuid& meetingID, const std::string& title) {
+        (void)meetingID;
+        (void)title;
+    }
+    // Gives a recording without speech whose title was guessed a title saying so; throws on a failed save.
+    virtual void nameSilentRecording(const MeetingMetadata& meeting, const MeetingArtifacts& artifacts,
+                                     const ArtifactStore& store) {
+        (void)meeting;
+        (void)artifacts;
+        (void)store;
+    }
+    // Keeps a hand-edited written note as another version before it is replaced; throws when it cannot.
+    virtual void prepareToReplaceWrittenNote(const MeetingListItem& item, const std::filesystem::path& note) {
+        (void)item;
+        (void)note;
+    }
     // Purged meetings leave the link memory, so their links read as gone.
     virtual void rememberPurgedLinks(const std::vector<Uuid>& meetingIDs) { (void)meetingIDs; }
     virtual void refreshModelCatalogs(const std::string& customBaseURL, const std::string& workspaceID) {
@@ -578,20 +655,6 @@ public:
 };
 
 // --- Processing, rewrites and hand edits ---
-
-// Local processing of finished meetings: what the queue drain and the rough-note retry hand on to.
-// Filled by note processing; without it nothing is processed.
-struct LocalProcessing {
-    // Whether the meeting has audio to process.
-    std::function<bool(const MeetingListItem&)> canProcess;
-    std::function<void(const MeetingListItem&, bool automatic, std::shared_ptr<LiveMeetingTranscriber> liveReader)>
-        beginLocalProcessing;
-    // Whether a paused rewrite was resumed.
-    std::function<bool()> resumePausedRewriteIfReady;
-    std::function<void()> retryAfterLaunchQueueIfDrained;
-    std::function<bool(const MeetingListItem&)> canRewriteNote;
-    std::function<void(const MeetingListItem&, bool silent, std::int64_t retryAttempt)> startRewrite;
-};
 
 // Samples the speaker names the meeting app shows during a call.
 class MeetingSpeakerNameRecorder {

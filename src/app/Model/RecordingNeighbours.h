@@ -150,25 +150,15 @@ public:
     virtual void diagnostics(const std::string& line, const std::string& category) { (void)line, (void)category; }
 };
 
-// How a finished recording reaches processing; the processing side fills these in. Unset, a saved
-// meeting simply waits, "captured", for the next launch or the user.
+// What the recording lifecycle asks of processing that the processing runs do not answer themselves:
+// cancelling a run for a new recording, and which meetings launch resumes. Unset, a recording start
+// leaves a run alone and launch resumes nothing.
 struct ProcessingHandOver {
     // Whether a processing job runs now, and a way to cancel it and wait until it has ended (blocking).
     std::function<bool()> isRunning;
     std::function<void()> cancelAndWait;
-    // Transcribes and writes the note of a saved meeting, with the live reader when one is handed over.
-    std::function<void(const MeetingListItem&, std::shared_ptr<LiveMeetingTranscriber>)> startLocalProcessing;
-    std::function<bool(const Uuid&)> claimNewestNote;
-    std::function<void(const Uuid&)> releaseNewestNoteClaim;
-    // Joins leftover pause segments of a saved meeting; false when they could not be joined (the meeting
-    // is then marked failed and the user told).
-    std::function<bool(const MeetingListItem&)> recoverPauseSegments;
-    // Launch: whether a meeting has resumed audio left to merge; the meetings processing should take up
-    // (oldest first); adding one to the queue (true when added); the retry once the queue is empty.
-    std::function<bool(const MeetingListItem&)> hasPauseSegmentsToMerge;
+    // Launch: the meetings processing should take up (oldest first).
     std::function<std::vector<MeetingListItem>(const std::vector<MeetingListItem>&)> launchCandidates;
-    std::function<bool(const Uuid&, bool automatic, bool first)> enqueue;
-    std::function<void()> retryAfterLaunchQueueIfDrained;
     // Meetings that arrived from another device, while library sync is attached (none otherwise).
     std::function<std::set<Uuid>()> remoteOriginMeetingIDs;
 };

@@ -32,17 +32,6 @@ private:
     std::function<void(const std::string&, const std::string&)> log_;
 };
 
-// A stopped meeting waits in the model's queue until a processing run takes it.
-void queueForProcessing(LumivaneAppModel& model, const MeetingListItem& item,
-                        std::shared_ptr<LiveMeetingTranscriber> liveReader) {
-    if (!model.processingQueue.contains(item.id()))
-        model.processingQueue.entries.push_back({item.id(), true});
-    if (liveReader)
-        model.queuedLiveReaders[item.id()] = std::move(liveReader);
-    model.services().diagnostics->append("queued for processing id=" + item.id().uuidString(), "transcription");
-    model.drainProcessingQueue();
-}
-
 } // namespace
 
 DesktopWiring::DesktopWiring(Options options) : options_(std::move(options)) {
@@ -121,6 +110,21 @@ std::shared_ptr<LumivaneAppModel> DesktopWiring::makeModel() {
                 log(line, "note-writing");
         });
 
+    // The processor keeps its own connection to the library's index, beside the model's.
+    DesktopMeetingProcessorSetup processing;
+    try {
+        processing.database = std::make_shared<MeetingDatabase>(MeetingDatabase::defaultDatabaseURL());
+    } catch (const std::exception& error) {
+        if (options_.log)
+            options_.log(std::string("meeting index unavailable to processing: ") + error.what(), "transcription");
+    }
+    SystemSpeechRecognitionEngine::Options recogniser;
+    recogniser.modelRoot = options_.pocketSphinxModels;
+    processing.speechEngine = std::make_shared<SystemSpeechRecognitionEngine>(recogniser);
+    processing.diagnosticsLog = options_.log;
+    processor_ = makeDesktopMeetingProcessor(std::move(processing));
+    services.meetingProcessor = processor_;
+
     auto made = LumivaneAppModel::make({}, std::move(services));
     model_ = made;
 
@@ -130,26 +134,6 @@ std::shared_ptr<LumivaneAppModel> DesktopWiring::makeModel() {
     made->transcriptionIsConfigured = [preferences = made->transcriptionPreferences] {
         return preferences->isConfigured;
     };
-
-    DesktopMeetingProcessorSetup processing;
-    // The processor lives no longer than the application, which keeps the model and its index.
-    if (made->database)
-        processing.database = std::shared_ptr<MeetingDatabase>(made->database.get(), [](MeetingDatabase*) {});
-    SystemSpeechRecognitionEngine::Options recogniser;
-    recogniser.modelRoot = options_.pocketSphinxModels;
-    processing.speechEngine = std::make_shared<SystemSpeechRecognitionEngine>(recogniser);
-    processing.diagnosticsLog = options_.log;
-    processor_ = makeDesktopMeetingProcessor(std::move(processing));
-
-    // Until a processing run is there to take them, stopped meetings wait in the queue.
-    if (!made->processingHandOver.startLocalProcessing) {
-        std::weak_ptr<LumivaneAppModel> weak = made;
-        made->processingHandOver.startLocalProcessing = [weak](const MeetingListItem& item,
-                                                               std::shared_ptr<LiveMeetingTranscriber> liveReader) {
-            if (auto model = weak.lock())
-                queueForProcessing(*model, item, std::move(liveReader));
-        };
-    }
     return made;
 }
 

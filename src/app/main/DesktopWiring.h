@@ -44,7 +44,7 @@ public:
 
     // The model, once the application made it.
     std::shared_ptr<LumivaneAppModel> model() const { return model_.lock(); }
-    // The meeting processor over the model's library index, made with the model.
+    // The meeting processor handed to the model when it is made.
     const std::shared_ptr<LocalMeetingProcessor>& processor() const { return processor_; }
 
 private:

@@ -119,7 +119,6 @@ class RecordingTest : public ModelTest {
 protected:
     std::shared_ptr<ScriptedCapture> capture = std::make_shared<ScriptedCapture>();
     std::shared_ptr<RecordingLog> companions = std::make_shared<RecordingLog>();
-    std::vector<Uuid> processed;
 
     std::shared_ptr<LumivaneAppModel> makeRecordingModel() {
         auto s = services();
@@ -132,11 +131,17 @@ protected:
         model->transcriptionIsConfigured = [] {
             return true;
         };
-        model->processingHandOver.startLocalProcessing = [this](const MeetingListItem& item,
-                                                                std::shared_ptr<LiveMeetingTranscriber>) {
-            processed.push_back(item.id());
-        };
+        // Without a meeting processor, a meeting handed to processing waits in the queue.
+        model->transcriptionPreferences->isConfigured = true;
         return model;
+    }
+
+    // The meetings handed to processing, in queue order.
+    static std::vector<Uuid> queuedForProcessing(const LumivaneAppModel& model) {
+        std::vector<Uuid> ids;
+        for (const auto& entry : model.processingQueue.entries)
+            ids.push_back(entry.id);
+        return ids;
     }
 
     // Runs one operation of the model to its end on the manual main executor.

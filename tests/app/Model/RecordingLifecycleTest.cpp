@@ -36,7 +36,7 @@ TEST_F(RecordingTest, AStartedAndStoppedRecordingIsSavedCapturedAndHandedToProce
     EXPECT_EQ(saved.status, MeetingStatus::captured);
     EXPECT_EQ(saved.endedAt, capture->startAt + 40);
     EXPECT_FALSE(saved.awaitingKeep);
-    EXPECT_EQ(processed, std::vector<Uuid>{id});
+    EXPECT_EQ(queuedForProcessing(*model), std::vector<Uuid>{id});
     const auto folder = folderOf(*model, id);
     EXPECT_TRUE(std::filesystem::exists(folder.microphoneAudio()));
     EXPECT_TRUE(std::filesystem::exists(folder.systemAudio()));
@@ -206,7 +206,7 @@ TEST_F(RecordingTest, AFailingSaveAtTheEndLeavesTheFolderAndProcessesNothing) {
     await(model->stopRecording());
     EXPECT_EQ(model->phase().kind(), Case::failed);
     EXPECT_EQ(model->notice()->title, "Captured audio needs attention");
-    EXPECT_TRUE(processed.empty());
+    EXPECT_TRUE(queuedForProcessing(*model).empty());
     EXPECT_TRUE(std::filesystem::exists(folder.microphoneAudio()));
 }
 
@@ -444,7 +444,6 @@ TEST_F(RecordingTest, LaunchQueueingSkipsMeetingsThatFailedTwiceOrCameFromAnothe
     model->recordAutomaticFailure(once.id());
     model->recordAutomaticFailure(twice.id());
     model->recordAutomaticFailure(twice.id());
-    std::vector<Uuid> queued;
     model->processingHandOver.launchCandidates = [](const std::vector<MeetingListItem>& items) {
         auto sorted = items;
         std::sort(sorted.begin(), sorted.end(), [](const MeetingListItem& a, const MeetingListItem& b) {
@@ -452,18 +451,12 @@ TEST_F(RecordingTest, LaunchQueueingSkipsMeetingsThatFailedTwiceOrCameFromAnothe
         });
         return sorted;
     };
-    model->processingHandOver.enqueue = [&](const Uuid& id, bool automatic, bool first) {
-        EXPECT_TRUE(automatic);
-        EXPECT_FALSE(first);
-        queued.push_back(id);
-        return true;
-    };
     model->processingHandOver.remoteOriginMeetingIDs = [&] {
         return std::set<Uuid>{remote.id()};
     };
     model->resumeUnfinishedMeetingsAtLaunch();
     EXPECT_TRUE(model->launchQueuePending);
-    EXPECT_EQ(queued, std::vector<Uuid>{once.id()});
+    EXPECT_EQ(model->processingQueue.entries, (std::vector<ProcessingQueue::Entry>{{once.id(), true}}));
     const std::vector<std::string> expected = {
         "transcription: auto-resume at launch id=" + once.id().uuidString(),
         "transcription: enqueued id=" + once.id().uuidString() + " reason=launch",

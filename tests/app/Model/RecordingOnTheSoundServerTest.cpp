@@ -43,11 +43,8 @@ TEST(RecordingOnTheSoundServerTest, AModelRecordingLeavesBothChannelFilesAndReac
     model->transcriptionIsConfigured = [] {
         return true;
     };
-    std::vector<Uuid> processed;
-    model->processingHandOver.startLocalProcessing = [&](const MeetingListItem& item,
-                                                         std::shared_ptr<LiveMeetingTranscriber>) {
-        processed.push_back(item.id());
-    };
+    // Without a meeting processor, the stopped meeting waits in the processing queue.
+    model->transcriptionPreferences->isConfigured = true;
 
     const auto tone = environment.root() / "tone.wav";
     writeToneWave(tone, 440, 8, 48000, 1, 0.3);
@@ -93,7 +90,8 @@ TEST(RecordingOnTheSoundServerTest, AModelRecordingLeavesBothChannelFilesAndReac
     EXPECT_NEAR(microphone.duration, system.duration, 0.01);
     const auto saved = ArtifactStore(folder.parent_path()).loadMetadata(ArtifactStore(folder.parent_path()).artifacts(folder));
     EXPECT_EQ(saved.status, MeetingStatus::captured);
-    EXPECT_EQ(processed, std::vector<Uuid>{id});
+    ASSERT_EQ(model->processingQueue.entries.size(), 1u);
+    EXPECT_EQ(model->processingQueue.entries[0].id, id);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The whole application in this process on an X display of its own, with a private sound server: a
-// recording started from the File menu and stopped from the tray leaves both channel files and a queued
-// meeting, which the application's own meeting processor then turns into a ready meeting with a
-// transcript and a note on this computer.
+// recording started from the File menu and stopped from the tray leaves both channel files, and the
+// application's own processing turns the meeting into a ready one with a transcript and a note, on this
+// computer and without the network.
 
 #include "app/LumivaneApp/LumivaneDesktopApp.h"
 #include "app/LumivaneApp/MainWindow.h"
@@ -12,7 +12,6 @@
 #include "core/NetworkLog/NetworkRecorder.h"
 #include "core/concurrency/SystemClock.h"
 #include "platform/defaults/SystemUserDefaults.h"
-#include "processor/LocalMeetingProcessor.h"
 #include "support/ChildProcess.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
@@ -116,6 +115,16 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
     desktop->handleArguments({});
     auto model = wired.model();
     ASSERT_TRUE(model);
+    // What the application logged, for a failure's message.
+    const auto logged = [&] {
+        std::lock_guard guard(linesLock);
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\n";
+        for (const auto& [meetingID, failure] : model->processingFailures())
+            text += "processing failed: " + failure + "\n";
+        return text;
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->mainWindow() && desktop->mainWindow()->isVisible(); }, 20000));
     ASSERT_TRUE(model->transcriptionPreferences->isConfigured) << "PocketSphinx's English models are missing";
 
@@ -153,23 +162,17 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
     EXPECT_NEAR(microphone.duration, system.duration, 0.05);
     const ArtifactStore store = *model->store;
     const auto artifacts = store.artifacts(folder);
-    EXPECT_EQ(store.loadMetadata(artifacts).status, MeetingStatus::captured);
-    EXPECT_TRUE(model->processingQueue.contains(id) || model->processingMeetingID() == id);
 
-    // The processor the application made, on the meeting as the library lists it.
-    if (model->processingQueue.contains(id)) {
-        const auto item = std::find_if(model->meetings().begin(), model->meetings().end(),
-                                       [&](const MeetingListItem& listed) { return listed.id() == id; });
-        ASSERT_NE(item, model->meetings().end());
-        LocalTranscriptionPreferencesSnapshot preferences;
-        preferences.language = "en-US";
-        const auto result = wired.processor()->process(item->metadata, artifacts, store, preferences, {},
-                                                       RunContext(SystemClock::shared()));
-        EXPECT_FALSE(result.transcript.segments.empty());
-        EXPECT_EQ(result.noteWriter, NoteWriterKind::extractive);
-    } else {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->processingMeetingID(); }, 240000));
-    }
+    // The stopped meeting goes to this computer's processing: PocketSphinx transcribes it and, with no
+    // language model here, the extractive note is written.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->processingQueue.contains(id) && model->processingMeetingID() != id &&
+                   store.loadMetadata(artifacts).status != MeetingStatus::captured &&
+                   store.loadMetadata(artifacts).status != MeetingStatus::processing;
+        },
+        240000))
+        << logged();
     const auto processed = store.loadMetadata(artifacts);
     EXPECT_EQ(processed.status, MeetingStatus::ready);
     EXPECT_FALSE(store.loadTranscript(artifacts).segments.empty());

@@ -7,14 +7,8 @@
 namespace lumivane {
 namespace {
 
-TranscriptSegment line(std::int64_t start, std::int64_t end, const std::string& speaker,
-                       const std::string& text) {
-    TranscriptSegment segment;
-    segment.startMilliseconds = start;
-    segment.endMilliseconds = end;
-    segment.speaker = speaker;
-    segment.text = text;
-    return segment;
+TranscriptSegment line(std::int64_t start, std::int64_t end, std::string speaker, std::string text) {
+    return TranscriptSegment::make(start, end, AudioChannel::microphone, std::move(speaker), std::move(text));
 }
 
 RawNote mark(std::int64_t milliseconds) {
