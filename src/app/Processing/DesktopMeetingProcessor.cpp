@@ -11,9 +11,11 @@ std::shared_ptr<LocalMeetingProcessor> makeDesktopMeetingProcessor(DesktopMeetin
     made.database = std::move(setup.database);
     made.noteGenerator = Pipeline::gemmaFirst(Pipeline::systemNoteGenerator(), setup.localModel);
     made.cachedNoteGenerator = Pipeline::gemmaFirst(Pipeline::systemCachedNoteGenerator(), setup.localModel);
-    made.templatedNoteGenerator = [templated = Pipeline::gemmaFirst(Pipeline::systemTemplatedNoteGenerator(),
-                                                                     setup.localModel)](const MeetingTemplate& shape) {
-        return NoteGenerator([templated, shape](const MeetingMetadata& meeting, const TranscriptDocument& transcript,
+    made.templatedNoteGenerator = [templated =
+                                       Pipeline::gemmaFirst(Pipeline::systemTemplatedNoteGenerator(),
+                                                            setup.localModel)](const MeetingTemplate& shape) {
+        return NoteGenerator([templated, shape](const MeetingMetadata& meeting,
+                                                const TranscriptDocument& transcript,
                                                 const std::vector<RawNote>& rawNotes,
                                                 const std::optional<std::string>& profile,
                                                 const std::optional<std::string>& noteLanguage,

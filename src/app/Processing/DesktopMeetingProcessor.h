@@ -34,10 +34,10 @@ struct DesktopMeetingProcessorSetup {
     std::shared_ptr<NetworkRecorder> networkRecorder;
 };
 
-// The application's meeting processor. Its writers: every note writer asks the downloaded local model first and then this
-// computer's on-device model (plain, shaped by a template, or resuming stored chunk notes); drafted chunk
-// notes are merged ahead while speakers are named; titles come from the on-device model. When neither
-// model writes, the pipeline falls back to the offline extractive note.
+// The application's meeting processor. Its writers: every note writer asks the downloaded local model first
+// and then this computer's on-device model (plain, shaped by a template, or resuming stored chunk notes);
+// drafted chunk notes are merged ahead while speakers are named; titles come from the on-device model. When
+// neither model writes, the pipeline falls back to the offline extractive note.
 std::shared_ptr<LocalMeetingProcessor> makeDesktopMeetingProcessor(DesktopMeetingProcessorSetup setup);
 
 } // namespace lumivane

@@ -37,10 +37,12 @@ private:
 DesktopWiring::DesktopWiring(Options options) : options_(std::move(options)) {
     audio_ = std::make_shared<SoundServerConnection>();
     auto* defaults = options_.defaults;
-    callAudio_ = CallAudioPermission::makeSystem(
-        {[defaults](const std::string& key) { return defaults->string(key); },
-         [defaults](const std::string& key, const std::string& value) { defaults->setString(key, value); }},
-        audio_);
+    callAudio_ =
+        CallAudioPermission::makeSystem({[defaults](const std::string& key) { return defaults->string(key); },
+                                         [defaults](const std::string& key, const std::string& value) {
+                                             defaults->setString(key, value);
+                                         }},
+                                        audio_);
 }
 
 DesktopWiring::~DesktopWiring() {
@@ -55,8 +57,12 @@ DesktopAppServices DesktopWiring::services() {
     services.main = options_.main;
     services.clock = options_.clock;
     services.log = options_.log;
-    services.makeModel = [this] { return makeModel(); };
-    services.installLocalModelWriter = [this] { installLocalModelWriter(); };
+    services.makeModel = [this] {
+        return makeModel();
+    };
+    services.installLocalModelWriter = [this] {
+        installLocalModelWriter();
+    };
     services.operations.startInstantly = [this] {
         if (auto made = model())
             made->startInstantly(InstantStart::plain());
@@ -116,7 +122,8 @@ std::shared_ptr<LumivaneAppModel> DesktopWiring::makeModel() {
         processing.database = std::make_shared<MeetingDatabase>(MeetingDatabase::defaultDatabaseURL());
     } catch (const std::exception& error) {
         if (options_.log)
-            options_.log(std::string("meeting index unavailable to processing: ") + error.what(), "transcription");
+            options_.log(std::string("meeting index unavailable to processing: ") + error.what(),
+                         "transcription");
     }
     SystemSpeechRecognitionEngine::Options recogniser;
     recogniser.modelRoot = options_.pocketSphinxModels;
@@ -129,8 +136,12 @@ std::shared_ptr<LumivaneAppModel> DesktopWiring::makeModel() {
     model_ = made;
 
     auto audio = audio_;
-    made->microphoneAuthorized = [audio] { return NativeCaptureSessionController::microphoneIsAvailable(*audio); };
-    made->canRecordCalls = [permission = callAudio_] { return permission->canRecordCalls(); };
+    made->microphoneAuthorized = [audio] {
+        return NativeCaptureSessionController::microphoneIsAvailable(*audio);
+    };
+    made->canRecordCalls = [permission = callAudio_] {
+        return permission->canRecordCalls();
+    };
     made->transcriptionIsConfigured = [preferences = made->transcriptionPreferences] {
         return preferences->isConfigured;
     };

@@ -6,7 +6,9 @@ namespace lumivane {
 
 SoundServerConnection::SoundServerConnection(Connect connect) : connect_(std::move(connect)) {
     if (!connect_)
-        connect_ = [] { return std::make_shared<SystemAudioSystem>(); };
+        connect_ = [] {
+            return std::make_shared<SystemAudioSystem>();
+        };
 }
 
 std::shared_ptr<AudioSystem> SoundServerConnection::current() {
@@ -68,7 +70,8 @@ std::unique_ptr<AudioStream> SoundServerConnection::playTone(const ToneRequest& 
     return withServer([&](AudioSystem& system) { return system.playTone(request); });
 }
 
-std::unique_ptr<AudioObservation> SoundServerConnection::observe(std::function<void(AudioEventKind)> onEvent) {
+std::unique_ptr<AudioObservation>
+SoundServerConnection::observe(std::function<void(AudioEventKind)> onEvent) {
     return withServer([&](AudioSystem& system) { return system.observe(std::move(onEvent)); });
 }
 

@@ -1,4 +1,5 @@
 #include "app/Processing/DesktopMeetingProcessor.h"
+
 #include "core/Gemma/GemmaNoteProvider.h"
 #include "core/Library/ArtifactStore.h"
 #include "core/OnDeviceNotes/GuidedNotes.h"
@@ -10,9 +11,8 @@
 #include "storage/MeetingDatabase.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace lumivane::testing {
@@ -28,7 +28,8 @@ struct ScriptedLocalModel final : GemmaNoteProviding {
                                             const RunContext&) override {
         std::lock_guard guard(lock);
         requests.push_back(request);
-        return OnDeviceNoteResult{"## From the local model\n\n- Ship on Friday", "Local title", 0, "Written locally"};
+        return OnDeviceNoteResult{"## From the local model\n\n- Ship on Friday", "Local title", 0,
+                                  "Written locally"};
     }
 };
 
@@ -45,14 +46,16 @@ struct ScriptedSystemModel final : LanguageModel {
         return {nlohmann::json("Launch plan"), std::nullopt};
     }
     GeneratedContent streamResponse(const LanguageModelRequest& request,
-                                    const std::function<void(const GeneratedContent&)>&, std::stop_token) override {
+                                    const std::function<void(const GeneratedContent&)>&,
+                                    std::stop_token) override {
         ++calls;
         if (request.schema->at("title") == "ChunkNotes") {
             ChunkNotes notes;
             notes.topics.push_back(Topic{"Launch", {Cited{"System model line", {1}, {}}}});
             return notes.generatedContent();
         }
-        return MergedNotes{"System title", {{"Launch", {{"System model line", {1}, {}}}}}, {}, {}, {}}.generatedContent();
+        return MergedNotes{"System title", {{"Launch", {{"System model line", {1}, {}}}}}, {}, {}, {}}
+            .generatedContent();
     }
 };
 
@@ -94,12 +97,13 @@ protected:
 
     static TranscriptDocument transcriptOf(const Uuid& meetingID) {
         return TranscriptDocument(
-            meetingID, {TranscriptSegment::make(0, 4000, AudioChannel::microphone, std::string("Me"),
-                                                "We ship the launch on Friday after the design review is done."),
-                        TranscriptSegment::make(5000, 9000, AudioChannel::system, std::string("Ana"),
-                                                "Friday works for the whole team and I will tell the customers."),
-                        TranscriptSegment::make(10000, 15000, AudioChannel::microphone, std::string("Me"),
-                                                "Maria owns the customer interviews and sends the notes on Monday.")});
+            meetingID,
+            {TranscriptSegment::make(0, 4000, AudioChannel::microphone, std::string("Me"),
+                                     "We ship the launch on Friday after the design review is done."),
+             TranscriptSegment::make(5000, 9000, AudioChannel::system, std::string("Ana"),
+                                     "Friday works for the whole team and I will tell the customers."),
+             TranscriptSegment::make(10000, 15000, AudioChannel::microphone, std::string("Me"),
+                                     "Maria owns the customer interviews and sends the notes on Monday.")});
     }
 
     static LocalTranscriptionPreferencesSnapshot preferences() {
@@ -121,10 +125,12 @@ TEST_F(DesktopMeetingProcessorTest, TheLocalModelWritesFirstThenTheOnDeviceModel
         bool systemAsked;
     };
     const Case cases[] = {
-        {"local model installed and ready", true, true, true, NoteWriterKind::onDeviceModel, "From the local model", true,
-         false},
-        {"local model not ready", true, false, true, NoteWriterKind::onDeviceModel, "System model line", false, true},
-        {"no local model", false, false, true, NoteWriterKind::onDeviceModel, "System model line", false, true},
+        {"local model installed and ready", true, true, true, NoteWriterKind::onDeviceModel,
+         "From the local model", true, false},
+        {"local model not ready", true, false, true, NoteWriterKind::onDeviceModel, "System model line",
+         false, true},
+        {"no local model", false, false, true, NoteWriterKind::onDeviceModel, "System model line", false,
+         true},
         {"no model at all", false, false, false, NoteWriterKind::extractive, "Friday", false, false},
     };
     for (const auto& c : cases) {

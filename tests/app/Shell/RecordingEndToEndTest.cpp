@@ -20,10 +20,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace lumivane::testing {
@@ -125,13 +123,15 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
             text += "processing failed: " + failure + "\n";
         return text;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->mainWindow() && desktop->mainWindow()->isVisible(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return desktop->mainWindow() && desktop->mainWindow()->isVisible(); }, 20000));
     ASSERT_TRUE(model->transcriptionPreferences->isConfigured) << "PocketSphinx's English models are missing";
 
     // File ▸ New Transcription.
     QAction* start = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (start = enabledAction(desktop->menuBar()->menu("file"), "newTranscription")); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (start = enabledAction(desktop->menuBar()->menu("file"), "newTranscription")); },
+        20000));
     start->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == RecordingPhase::recording(); }, 30000))
         << model->phase().message();
@@ -143,17 +143,19 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             std::error_code error;
-            return std::filesystem::file_size(folder / ".mic.chunks" / "000001.wav", error) > 44 + 32000 && !error;
+            return std::filesystem::file_size(folder / ".mic.chunks" / "000001.wav", error) > 44 + 32000 &&
+                   !error;
         },
         30000));
     (void)player.wait(20s);
 
     // The tray's Stop and Save.
     QAction* stop = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (stop = enabledAction(desktop->tray()->menu(), "stopAndSave")); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (stop = enabledAction(desktop->tray()->menu(), "stopAndSave")); }, 20000));
     stop->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == RecordingPhase::idle() && !model->recordingTasksInFlight(); },
-                                60000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model->phase() == RecordingPhase::idle() && !model->recordingTasksInFlight(); }, 60000))
         << model->phase().message();
 
     const auto microphone = AudioFileInspector::inspect(folder / "mic.wav");

@@ -1,10 +1,10 @@
 #include "app/main/SoundServerConnection.h"
+
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace lumivane::testing {
 namespace {
