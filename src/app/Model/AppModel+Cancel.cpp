@@ -35,18 +35,18 @@ Task<> LumivaneAppModel::cancelProcessingAndWait(Uuid meetingID) {
         cancelLocalProcessing();
     }
     if (improving) {
-        auto& ended = improving->ended();
+        auto& ended = improving->ended;
         co_await ended;
     }
     if (processing) {
-        auto& ended = processing->ended();
+        auto& ended = processing->ended;
         co_await ended;
     }
 }
 
 Task<> LumivaneAppModel::finishStoppingLocalNote(std::shared_ptr<ModelTask> stopped, Uuid meetingID) {
     if (stopped) {
-        auto& ended = stopped->ended();
+        auto& ended = stopped->ended;
         co_await ended;
     }
     if (processingCancelledForEnhancement == meetingID && processingMeetingID() != meetingID)

@@ -205,7 +205,7 @@ Task<std::optional<CloudNoteResult>> LumivaneAppModel::keptEarlyNote(std::option
         co_return std::nullopt;
     }
     if (early->task) {
-        auto& ended = early->task->ended();
+        auto& ended = early->task->ended;
         co_await ended;
     }
     const std::optional<CloudNoteResult> result = early->result ? *early->result : std::nullopt;

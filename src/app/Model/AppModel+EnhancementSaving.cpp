@@ -178,12 +178,10 @@ Task<bool> LumivaneAppModel::saveEnhancedNote(std::shared_ptr<EnhancementRun> ru
     if (const auto* fresh = listedMeeting(meetingID)) {
         const MeetingListItem current = *fresh;
         services_.upkeep->syncNoteToLinkedFolderIfNeeded(meetingID);
-        if (enhancementNeighbours.sendFinishedNoteIfNeeded)
-            enhancementNeighbours.sendFinishedNoteIfNeeded(current);
-        if (enhancementNeighbours.feedbackNoteFinished)
-            enhancementNeighbours.feedbackNoteFinished(current);
-        if (current.metadata.status == MeetingStatus::ready && enhancementNeighbours.importFolderNoteIsReady)
-            enhancementNeighbours.importFolderNoteIsReady(meetingID, current.metadata.title);
+        services_.upkeep->sendFinishedNoteIfNeeded(current);
+        services_.upkeep->feedbackNoteFinished(current);
+        if (current.metadata.status == MeetingStatus::ready)
+            services_.upkeep->importedNoteIsReady(meetingID, current.metadata.title);
     }
 
     if (fileExists(artifacts.enhancementFailure()))

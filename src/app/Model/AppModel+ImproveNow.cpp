@@ -101,7 +101,7 @@ struct ImproveNowPlan {
 Task<> improveNow(ImproveNowPlan plan, std::shared_ptr<ModelTask> self) {
     if (plan.previous) {
         plan.previous->cancel();
-        auto& ended = plan.previous->ended();
+        auto& ended = plan.previous->ended;
         co_await ended;
     }
     auto model = plan.model.lock();
@@ -134,7 +134,7 @@ Task<> improveNow(ImproveNowPlan plan, std::shared_ptr<ModelTask> self) {
         if (saved) {
             model->fullPassHandOver->cloudNoteSaved(meetingID, *plan.token);
         } else if (model->fullPassHandOver->disarm(meetingID, *plan.token) && plan.fullPass) {
-            auto& ended = plan.fullPass->ended();
+            auto& ended = plan.fullPass->ended;
             co_await ended;
         }
     }
@@ -182,12 +182,11 @@ void LumivaneAppModel::enhanceNow(const MeetingListItem& item, std::optional<Mee
         return;
 
     std::weak_ptr<LumivaneAppModel> weak = weak_from_this();
-    if (enhancementNeighbours.asksBeforeReplacingEditedNote &&
-        enhancementNeighbours.asksBeforeReplacingEditedNote(item, WrittenNoteFile::enhanced,
-                                                            [weak, item, chosenTemplate, style] {
-                                                                if (const auto model = weak.lock())
-                                                                    model->enhanceNow(item, chosenTemplate, style);
-                                                            }))
+    if (asksBeforeReplacingEditedNote &&
+        asksBeforeReplacingEditedNote(item, [weak, item, chosenTemplate, style] {
+            if (const auto model = weak.lock())
+                model->enhanceNow(item, chosenTemplate, style);
+        }))
         return;
 
     const bool kept = keptMeetingLookup()->isKeptOrUnreadable(meetingID);

@@ -312,8 +312,9 @@ Task<> LumivaneAppModel::runLocalProcessing(MeetingListItem item, std::shared_pt
                 const bool roughRetryWish =
                     processed.noteWriter == NoteWriterKind::extractive && roughRetryConditions.writerIsAvailable();
                 bool written = false;
-                if (runAIEnhancementHook) {
-                    auto enhancing = runAIEnhancementHook(forNote);
+                {
+                    auto enhancing = runAIEnhancement(forNote, std::nullopt, false, std::nullopt, std::nullopt, {},
+                                                      std::nullopt, task->token());
                     written = co_await enhancing;
                 }
                 if (!written && roughRetryWish && !task->isCancelled()) {

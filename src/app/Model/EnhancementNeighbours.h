@@ -41,15 +41,8 @@ struct ImportPanelResult {
 };
 
 struct EnhancementNeighbours {
-    // True when it put the "Replace your edited note?" question (the replace action runs on yes).
-    std::function<bool(const MeetingListItem&, WrittenNoteFile, std::function<void()> replace)>
-        asksBeforeReplacingEditedNote;
     // An editor holding this note file reloads it.
     std::function<void(const MeetingListItem&, const std::filesystem::path&)> reloadOpenWrittenNote;
-    std::function<void(const MeetingListItem&)> sendFinishedNoteIfNeeded;
-    std::function<void(const MeetingListItem&)> feedbackNoteFinished;
-    // The watched import folder's meeting has its note.
-    std::function<void(const Uuid&, const std::string& title)> importFolderNoteIsReady;
 
     // The import flow over chosen or dropped files and folders.
     std::function<void(const std::vector<std::filesystem::path>&, const ImportOptions&)> runImport;

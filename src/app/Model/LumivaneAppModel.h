@@ -438,9 +438,6 @@ public:
     std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
     // Tells voices apart in processing runs; none leaves speakers to the meeting app's timeline.
     std::shared_ptr<SpeakerDiarizer> speakerDiarizer;
-    // The automatic AI note after a processing run: true when an AI note was saved.
-    // replaced by runAIEnhancement once merged
-    std::function<Task<bool>(MeetingListItem item)> runAIEnhancementHook;
     // Asks before a hand-edited written note is replaced: false when nothing needs asking (go on now),
     // true when the question was raised; `replace` runs once the user agrees.
     std::function<bool(const MeetingListItem& item, std::function<void()> replace)> asksBeforeReplacingEditedNote;
@@ -523,13 +520,8 @@ public:
     CloudAIWiring cloudAI;
     std::shared_ptr<EnhancementModelCatalog> enhancementModels;
     std::map<Uuid, SavedNoteSource> savedNoteSources;
-    std::set<Uuid> noteFallbackMeetingIDs;
-    std::optional<Uuid> processingCancelledForEnhancement;
-    std::shared_ptr<FullPassHandOver> fullPassHandOver = std::make_shared<FullPassHandOver>();
     std::optional<Uuid> personEnhancementMeetingID;
     std::shared_ptr<ModelTask> personEnhancementTask;
-    // The task of the processing run or rewrite that holds the processing slot.
-    std::shared_ptr<ModelTask> processingTask;
     // What the note's follow-ups and the import entry reach; each does nothing until its feature is there.
     EnhancementNeighbours enhancementNeighbours;
 

@@ -241,10 +241,8 @@ public:
         mutedCallAppBundleIDs = std::move(bundleIDs);
     }
 
-    // Note writing with the user's own key: the provider's raw value, the chosen model (empty: the
-    // provider's automatic one), thinking, the shorter style, the note language and the writer's profile.
-    std::string enhanceProviderRaw = "anthropic";
-    std::string enhanceModel;
+    // Note writing with the user's own key, beside the provider and model above: thinking, the shorter
+    // style, the note language and the writer's profile.
     bool enhanceThinking = false;
     bool shorterNotes = false;
     std::string noteLanguage = "same";

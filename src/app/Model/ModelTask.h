@@ -16,7 +16,7 @@ class ModelTask : public std::enable_shared_from_this<ModelTask> {
 public:
     using Body = std::function<Task<>(std::shared_ptr<ModelTask>)>;
 
-    explicit ModelTask(MainExecutor& main) : ended_(main) {}
+    explicit ModelTask(MainExecutor& main) : ended(main) {}
     ModelTask(const ModelTask&) = delete;
     ModelTask& operator=(const ModelTask&) = delete;
 
@@ -29,12 +29,14 @@ public:
         return task;
     }
 
-    void cancel() { stop_.request_stop(); }
-    bool isCancelled() const { return stop_.stop_requested(); }
-    std::stop_token token() const { return stop_.get_token(); }
-    bool hasEnded() const { return ended_.isSet(); }
-    // Awaited inside a task: goes on once the operation has ended (at once when it has).
-    MainEvent& ended() { return ended_; }
+    void cancel() { stop.request_stop(); }
+    bool isCancelled() const { return stop.stop_requested(); }
+    std::stop_token token() const { return stop.get_token(); }
+    bool hasEnded() const { return ended.isSet(); }
+
+    std::stop_source stop;
+    // Set on the main thread once the operation's body has returned; awaiting it goes on from then.
+    MainEvent ended;
 
 private:
     static Task<> run(std::shared_ptr<ModelTask> self, Body body) {
@@ -44,11 +46,8 @@ private:
         } catch (...) {
             // The model's operations report through their state; nothing is left to tell here.
         }
-        self->ended_.set();
+        self->ended.set();
     }
-
-    std::stop_source stop_;
-    MainEvent ended_;
 };
 
 } // namespace lumivane

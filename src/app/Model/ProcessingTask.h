@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Model/ModelTask.h"
 #include "core/base/Uuid.h"
 #include "core/concurrency/MainTask.h"
 
@@ -10,14 +11,7 @@ namespace lumivane {
 // The task of the run or rewrite that holds the processing slot. Cancelling it asks the processor's
 // call to stop at its next check; `ended` is set on the main thread once the task's body has returned,
 // so a caller can cancel and then wait for the slot's work to be over.
-struct ProcessingTask {
-    explicit ProcessingTask(MainExecutor& main) : ended(main) {}
-    std::stop_source stop;
-    MainEvent ended;
-
-    void cancel() { stop.request_stop(); }
-    bool isCancelled() const { return stop.stop_requested(); }
-};
+using ProcessingTask = ModelTask;
 
 // Chunk progress of the note being written.
 struct NoteWritingProgress {

@@ -65,17 +65,17 @@ TEST_F(ImportFromAnotherAppTest, TheDialogsAnswerDecidesWhatHappens) {
         EXPECT_EQ(panels[0].title, "Import meetings from another app");
         EXPECT_EQ(panels[0].prompt, "Import");
         EXPECT_EQ(imports.size(), c.imports ? 1u : 0u);
-        if (c.imports)
+        if (c.imports) {
             EXPECT_EQ(imports[0].second, c.putInFolder);
+        }
         EXPECT_EQ(model->isPresentingGranolaImport(), c.granolaSheet);
     }
 }
 
 TEST_F(ImportFromAnotherAppTest, WithoutALibraryNothingIsImported) {
-    LumivaneAppModel::Arguments arguments;
-    arguments.loadsAuxiliaryStores = false;
-    auto bare = makeModel(std::move(arguments));
-    ASSERT_FALSE(bare->store);
+    auto bare = makeModel();
+    // The library could not be opened.
+    bare->store.reset();
     bool asked = false;
     bare->enhancementNeighbours.runImport = [&](const std::vector<std::filesystem::path>&, const ImportOptions&) {
         asked = true;
@@ -210,7 +210,7 @@ TEST(ImportPanelTest, ChosenFilesComeBackWithTheFolderChoice) {
     panel.open();
     panel.selectFile(QString::fromStdString((folder / "otter.csv").string()));
     panel.folderBox()->setChecked(true);
-    panel.accept();
+    static_cast<QDialog&>(panel).accept();
     const auto result = panel.result();
     EXPECT_TRUE(result.accepted);
     EXPECT_TRUE(result.putInFolder);

@@ -196,5 +196,27 @@ TEST_F(EnhancementTest, AnAnswerMayHoldTwoMebibytesAndNoMore) {
     EXPECT_EQ(provider.requestCount(), 0u) << "a kept early note is the answer";
 }
 
+TEST_F(EnhancementTest, ThePromptIsCountedInCharactersAndOnlyWhenItCanBeBuilt) {
+    makeReadyModel();
+    const auto item = finishedMeeting();
+    const auto count = model->enhancementPromptCharacterCount(item, std::nullopt);
+    ASSERT_TRUE(count.has_value());
+    // Accented letters count once each, whatever their bytes.
+    const auto accented = saveMeeting("Café résumé", clock.now() - 60);
+    library().save(TranscriptDocument(accented.id(), {TranscriptSegment::make(5'000, 8'000, AudioChannel::microphone,
+                                                                              std::nullopt, "We ship on Friday")}),
+                   accented.artifacts);
+    const auto plain = saveMeeting("Cafe resume", accented.metadata.startedAt);
+    library().save(TranscriptDocument(plain.id(), {TranscriptSegment::make(5'000, 8'000, AudioChannel::microphone,
+                                                                           std::nullopt, "We ship on Friday")}),
+                   plain.artifacts);
+    EXPECT_EQ(model->enhancementPromptCharacterCount(accented, std::nullopt),
+              model->enhancementPromptCharacterCount(plain, std::nullopt));
+
+    EXPECT_FALSE(model->enhancementPromptCharacterCount(saveMeeting("No words", clock.now()), std::nullopt));
+    model->store.reset();
+    EXPECT_FALSE(model->enhancementPromptCharacterCount(item, std::nullopt));
+}
+
 } // namespace
 } // namespace lumivane::testing
