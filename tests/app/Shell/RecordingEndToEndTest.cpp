@@ -89,7 +89,10 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
     const auto speech = environment.root() / "speech.wav";
     writeSpokenWave(speech,
                     "Good morning everyone. Today we plan the product launch for next Friday. "
-                    "The budget review is finished and the team agrees on the schedule.",
+                    "The budget review is finished and the team agrees on the schedule. "
+                    "Maria will call the customers on Monday and send the notes to the whole team. "
+                    "We will meet again on Thursday to check the launch plan and the open questions. "
+                    "Thank you all for coming, and see you next week.",
                     48000, 1);
 
     SystemUserDefaults defaults;
@@ -139,14 +142,13 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
     const auto folder = model->activeArtifacts->directory();
     auto player = sound.startPlaying(speech, PulseServer::microphoneSink);
 
-    // The speech reaches the chunk files before the stop: its last words are in the second chunk.
+    // A recording longer than the shortest one kept without asking (30 seconds), its speech heard in full.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             std::error_code error;
-            return std::filesystem::file_size(folder / ".mic.chunks" / "000001.wav", error) > 44 + 32000 &&
-                   !error;
+            return std::filesystem::file_size(folder / ".mic.chunks" / "000006.wav", error) > 44 + 16000 && !error;
         },
-        30000));
+        90000));
     (void)player.wait(20s);
 
     // The tray's Stop and Save.
@@ -160,7 +162,7 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
 
     const auto microphone = AudioFileInspector::inspect(folder / "mic.wav");
     const auto system = AudioFileInspector::inspect(folder / "system.wav");
-    EXPECT_GT(microphone.duration, 5.0);
+    EXPECT_GT(microphone.duration, 30.0);
     EXPECT_NEAR(microphone.duration, system.duration, 0.05);
     const ArtifactStore store = *model->store;
     const auto artifacts = store.artifacts(folder);
@@ -176,7 +178,8 @@ TEST(RecordingEndToEndTest, AMenuRecordingIsCapturedQueuedAndProcessedOnThisComp
         240000))
         << logged();
     const auto processed = store.loadMetadata(artifacts);
-    EXPECT_EQ(processed.status, MeetingStatus::ready);
+    ASSERT_EQ(processed.status, MeetingStatus::ready) << logged();
+    EXPECT_FALSE(processed.awaitingKeep) << logged();
     EXPECT_FALSE(store.loadTranscript(artifacts).segments.empty());
     EXPECT_FALSE(store.loadText(artifacts.smartSummary()).empty());
     EXPECT_TRUE(NetworkRecorder::shared()->allEntries().empty());
