@@ -8,6 +8,7 @@
 #include "core/concurrency/SystemClock.h"
 #include "platform/activity/RecordingProcessActivity.h"
 #include "platform/trash/FakeTrash.h"
+#include "processor/LocalMeetingProcessor.h"
 #include "storage/MeetingDatabase.h"
 #include "support/TestEnvironment.h"
 
