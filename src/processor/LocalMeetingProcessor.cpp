@@ -232,7 +232,9 @@ MeetingProcessingPipeline LocalMeetingProcessor::pipeline(std::shared_ptr<Transc
     built.promptBuilder = EnhancementPromptBuilder(EnhancementPromptBuilder::currentTimeZone(), std::nullopt);
     built.titleGenerator = dependencies_.titleGenerator;
     built.noteGenerator = dependencies_.noteGenerator;
+    built.cachedNoteGenerator = dependencies_.cachedNoteGenerator;
     built.speakerLabeler = std::move(labeler);
+    built.mergeAhead = dependencies_.mergeAhead;
     built.finishing = dependencies_.finishing;
     return built;
 }
@@ -303,6 +305,17 @@ MeetingProcessingResult LocalMeetingProcessor::process(const MeetingMetadata& me
         processing.awaitingKeep = false;
         const auto flags = writerFlags(preferences.noteWritingModeRaw, options.autoEnhancementWillRun);
         activity = beginActivity();
+        // Stored chunk notes only reach a writer that can resume them; drafts replace the work file.
+        const bool resumesChunks = dependencies_.cachedNoteGenerator && flags.attemptOnDeviceWriter;
+        std::optional<StoredNoteChunks> partialNoteChunks;
+        if (resumesChunks && !options.drafts && std::filesystem::exists(validated.partialNoteChunks())) {
+            try {
+                partialNoteChunks = StoredNoteChunks::fromJSON(store.loadPartialNoteChunks(validated));
+            } catch (const std::exception& error) {
+                ProcessingDiagnostics::send("Partial note chunks unreadable, type=" + qualifiedTypeName(error));
+            }
+        }
+        const DraftsOnce::Load drafts = resumesChunks ? options.drafts : DraftsOnce::Load();
         const auto cache = workCache(processing.id, validated, store);
         const auto bound = NoteWorkCache::binding(context, cache);
 
@@ -322,7 +335,8 @@ MeetingProcessingResult LocalMeetingProcessor::process(const MeetingMetadata& me
                 if (handOver && handOver->consume(id)) throw FullPassHandedOver(transcript);
             };
             result = run.process(processing, chosen.url, system, rawNotes, preferences.writerProfile, preferences.noteLanguage,
-                                 callbacks, flags.attemptOnDeviceWriter, flags.attemptOnDeviceTitle, bound);
+                                 callbacks, flags.attemptOnDeviceWriter, flags.attemptOnDeviceTitle, bound,
+                                 partialNoteChunks, drafts);
         } else {
             store.save(*inHand, validated);
             if (runTranscribed && options.fullPassHandOver && options.fullPassHandOver->consume(processing.id)) {
@@ -339,7 +353,8 @@ MeetingProcessingResult LocalMeetingProcessor::process(const MeetingMetadata& me
             callbacks.onSpeakersNamed = [store, validated](const TranscriptDocument& named) { store.save(named, validated); };
             result = run.processWithExistingTranscript(processing, *inHand, rawNotes, preferences.writerProfile,
                                                        preferences.noteLanguage, callbacks, flags.attemptOnDeviceWriter,
-                                                       flags.attemptOnDeviceTitle, noteBeforeNames, {}, bound);
+                                                       flags.attemptOnDeviceTitle, noteBeforeNames, {}, bound,
+                                                       partialNoteChunks, drafts);
         }
         removeQuietly(std::exchange(copyDirectory, std::nullopt));
 

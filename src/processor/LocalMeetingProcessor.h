@@ -57,9 +57,13 @@ public:
     struct Dependencies {
         std::shared_ptr<MeetingDatabase> database;
         NoteGenerator noteGenerator;
+        // The same writer resuming stored chunk notes; absent: stored chunks and drafts are not used.
+        CachedNoteGenerator cachedNoteGenerator;
         // The writer shaped by a template.
         std::function<NoteGenerator(const MeetingTemplate&)> templatedNoteGenerator;
         TitleGenerator titleGenerator;
+        // Merges drafted chunk notes while speakers are named; absent: nothing is merged ahead.
+        MergeAhead mergeAhead;
         NoteFinishing finishing;
         // Which microphone files need a levelled copy; none: never.
         SteadyLevelRegistry* steadyLevel = nullptr;
@@ -84,6 +88,9 @@ public:
         std::optional<SpeakerLabelingSettings> speakerLabeling;
         std::optional<ShortRecordingCheck> shortRecordingCheck;
         std::shared_ptr<FullPassHandOver> fullPassHandOver;
+        // The chunk notes drafted while the meeting was recorded, fetched when the writer needs them
+        // (callable from any thread). Given, note-chunks.partial.json is not read by the run itself.
+        DraftsOnce::Load drafts;
     };
 
     // The optional pieces of a run of a resumed part.

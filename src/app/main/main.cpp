@@ -5,6 +5,7 @@
 #include "app/LaunchAtLoginDefault.h"
 #include "app/LumivaneApp/LumivaneDesktopApp.h"
 #include "app/LumivaneApp/SingleInstance.h"
+#include "app/main/DesktopWiring.h"
 #include "app/SystemBusyMarker.h"
 #include "app/support/QtMainExecutor.h"
 #include "core/NetworkLog/NetworkRecorder.h"
@@ -81,37 +82,25 @@ int main(int argc, char** argv) {
     MainExecutor& main = QtMainExecutor::shared();
     const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
 
-    DesktopAppServices services;
-    services.defaults = &defaults;
-    services.main = &main;
-    services.clock = &clock;
-    services.log = logLine;
-    // The model once made, for the menu commands that reach its recording operations.
-    std::weak_ptr<LumivaneAppModel> madeModel;
-    services.makeModel = [&defaults, &clock, &main, &application, &madeModel] {
-        AppModelServices model;
-        model.main = &main;
-        model.defaults = &defaults;
-        model.clock = &clock;
-        model.capabilities = PlatformCapabilities::current();
-        model.libraryChanges = std::make_shared<SystemLibraryChangeChannel>();
-        model.makeBusyMarker = [&clock, &main, &application]() -> std::unique_ptr<BusyMarker> {
-            return SystemBusyMarker::forThisMac(
-                clock, main,
-                [&application](std::function<void()> handler) {
-                    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, std::move(handler));
-                },
-                LumivaneTestProcess::currentEnvironment(),
-                QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
-        };
-        auto made = LumivaneAppModel::make({}, std::move(model));
-        madeModel = made;
-        return made;
+    DesktopWiring::Options wiring;
+    wiring.defaults = &defaults;
+    wiring.main = &main;
+    wiring.clock = &clock;
+    wiring.log = logLine;
+    wiring.libraryChanges = std::make_shared<SystemLibraryChangeChannel>();
+    wiring.makeBusyMarker = [&clock, &main, &application]() -> std::unique_ptr<BusyMarker> {
+        return SystemBusyMarker::forThisMac(
+            clock, main,
+            [&application](std::function<void()> handler) {
+                QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, std::move(handler));
+            },
+            LumivaneTestProcess::currentEnvironment(),
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
     };
-    services.operations.stopRecording = [&madeModel] {
-        if (auto model = madeModel.lock(); model && model->recordingOperations.stopRecording)
-            model->recordingOperations.stopRecording();
-    };
+    // Declared before the application, so the model and its processor go first.
+    DesktopWiring wired(std::move(wiring));
+
+    DesktopAppServices services = wired.services();
     services.isInstalledCopy = LaunchAtLoginDefault::isInstalledCopy(executable);
     services.registerLoginItem = [executable] {
         SystemLoginItemService(BuildInfo::applicationID, executable).registerMainApp();
