@@ -133,8 +133,9 @@ Task<bool> LumivaneAppModel::prepareCapturePermissions(MeetingCaptureMode mode) 
 }
 
 Task<> LumivaneAppModel::prepareProcessingForRecording() {
-    const auto& handOver = processingHandOver;
-    if (!handOver.isRunning || !handOver.isRunning())
+    // The run or rewrite holding the processing slot, while its task is still going.
+    const auto running = processingTask;
+    if (!running || running->hasEnded())
         co_return;
     const auto processing = processingMeetingID();
     if (processing) {
@@ -151,10 +152,8 @@ Task<> LumivaneAppModel::prepareProcessingForRecording() {
     }
     preemptedForRecording = processing;
     isCancellingProcessing.set(true);
-    if (auto cancel = handOver.cancelAndWait) {
-        auto work2 = onRecordingWorker([cancel] { cancel(); });
-        co_await work2;
-    }
+    running->cancel();
+    co_await running->ended;
     if (preemptedForRecording == processing)
         preemptedForRecording.reset();
     notice.set(std::nullopt);

@@ -256,6 +256,7 @@ public:
         LocalTranscriptionPreferencesSnapshot copy;
         copy.noteWritingModeRaw = noteWritingModeRaw;
         copy.retainAudioForever = retainAudioForever;
+        copy.writerProfile = writerProfileText;
         if (wordFixes)
             copy.wordFixes = wordFixes();
         return copy;

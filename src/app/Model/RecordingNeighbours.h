@@ -140,12 +140,8 @@ public:
 };
 
 // What the recording lifecycle asks of processing that the processing runs do not answer themselves:
-// cancelling a run for a new recording, and which meetings launch resumes. Unset, a recording start
-// leaves a run alone and launch resumes nothing.
+// which meetings launch resumes. Unset, launch resumes nothing.
 struct ProcessingHandOver {
-    // Whether a processing job runs now, and a way to cancel it and wait until it has ended (blocking).
-    std::function<bool()> isRunning;
-    std::function<void()> cancelAndWait;
     // Launch: the meetings processing should take up (oldest first).
     std::function<std::vector<MeetingListItem>(const std::vector<MeetingListItem>&)> launchCandidates;
     // Meetings that arrived from another device, while library sync is attached (none otherwise).
