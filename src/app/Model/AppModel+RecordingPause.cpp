@@ -4,22 +4,13 @@
 #include "audio/ResumeAudioMerger.h"
 #include "core/Recording/RecordingRecords.h"
 #include "core/Transcription/TranscriptMerger.h"
+#include "core/base/ErrorText.h"
 
 #include <system_error>
 
 namespace lumivane {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 bool fileExists(const std::filesystem::path& path) {
     std::error_code error;
@@ -176,7 +167,7 @@ Task<> LumivaneAppModel::resumeRecording() {
         captureStart = co_await work3;
     } catch (...) {
         phase.set(RecordingPhase::paused());
-        postRecordingNotice(appText("Could not resume recording"), describe(std::current_exception()),
+        postRecordingNotice(appText("Could not resume recording"), errorText(std::current_exception()),
                             AppNotice::Kind::problem);
         co_return;
     }

@@ -6,6 +6,7 @@
 #include "core/Notes/RawNotesParser.h"
 #include "core/Recording/RecordingRecords.h"
 #include "core/Transcription/TranscriptMerger.h"
+#include "core/base/ErrorText.h"
 
 #include <algorithm>
 #include <system_error>
@@ -13,16 +14,6 @@
 namespace lumivane {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 // The record read from a meeting folder names another meeting than the one asked for.
 class MeetingIdentifierMismatch : public std::runtime_error {
@@ -194,7 +185,7 @@ Task<> LumivaneAppModel::beginResumedPart(Uuid meetingID) {
             [controller, part, mode] { return controller->start(part.mic, part.system, mode); });
         captureStart = co_await work1;
     } catch (...) {
-        const auto description = describe(std::current_exception());
+        const auto description = errorText(std::current_exception());
         if (activeMeetingID() != meetingID || phase().kind() == RecordingPhase::Case::stopping)
             co_return;
         if (controller && controller->hasActiveSession()) {

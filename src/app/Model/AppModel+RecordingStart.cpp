@@ -5,6 +5,7 @@
 #include "core/Localization/Localization.h"
 #include "core/Recording/RecordingRecords.h"
 #include "core/Templates/MeetingTemplateCatalog.h"
+#include "core/base/ErrorText.h"
 
 #include <algorithm>
 #include <unicode/datefmt.h>
@@ -26,16 +27,6 @@ std::string trimmed(std::string_view text) {
     while (end > begin && isSpace(text[end - 1]))
         --end;
     return std::string(text.substr(begin, end - begin));
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 // The current time in the user's locale, time only, short form ("2:05 PM" in American English).
@@ -505,7 +496,7 @@ Task<> LumivaneAppModel::beginRecording(RecordingStartRequest request) {
     if (startFailure) {
         if (activeMeetingID() != id || phase().kind() == RecordingPhase::Case::stopping)
             co_return;
-        auto step3 = reportStartFailure(record, describe(startFailure), false);
+        auto step3 = reportStartFailure(record, errorText(startFailure), false);
         co_await step3;
         co_return;
     }
@@ -538,7 +529,7 @@ Task<> LumivaneAppModel::beginRecording(RecordingStartRequest request) {
             const auto result = co_await work4;
             rebuilt.endedAt = result.endedAt;
         } catch (...) {
-            description = CaptureError::stopAfterFailure(*saveFailure, describe(std::current_exception())).what();
+            description = CaptureError::stopAfterFailure(*saveFailure, errorText(std::current_exception())).what();
         }
         auto step4 = reportStartFailure(rebuilt, description, true);
         co_await step4;

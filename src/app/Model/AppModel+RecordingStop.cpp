@@ -5,22 +5,13 @@
 #include "core/Library/ShortRecording.h"
 #include "core/Notes/RawNotesParser.h"
 #include "core/Recording/RecordingRecords.h"
+#include "core/base/ErrorText.h"
 
 #include <algorithm>
 
 namespace lumivane {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 // Keeps the app counted as busy while a stopped recording is saved, also once the phase is idle.
 class BusyHold {
@@ -287,7 +278,7 @@ Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
 
 Task<> LumivaneAppModel::failActiveCapture(std::exception_ptr error) {
     const auto self = shared_from_this();
-    const std::string description = describe(error);
+    const std::string description = errorText(error);
     if (auto watcher = std::exchange(silenceWatcher, nullptr))
         watcher->stop();
     if (services_.captureController && services_.captureController->hasActiveSession()) {

@@ -2,6 +2,7 @@
 #include "app/Model/LumivaneAppModel.h"
 #include "app/Model/RecordedAudio.h"
 #include "core/Recording/RecordingRecords.h"
+#include "core/base/ErrorText.h"
 
 #include <cxxabi.h>
 #include <typeinfo>
@@ -24,16 +25,6 @@ std::string typeName(const std::exception_ptr& error) {
     std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
                                                     std::free);
     return status == 0 && readable ? std::string(readable.get()) : std::string(type->name());
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 } // namespace
@@ -183,7 +174,7 @@ Task<> LumivaneAppModel::performUpgradeToCall(std::string bundleID) {
                 auto step6 = finishLivePart();
                 co_await step6;
             }
-            auto step7 = settleAsPausedAfterFailedSwitch(room, describe(restartFailure));
+            auto step7 = settleAsPausedAfterFailedSwitch(room, errorText(restartFailure));
             co_await step7;
             co_return;
         }
