@@ -1,6 +1,7 @@
 #include "EnhancementFixture.h"
 
 #include "app/Model/AppText.h"
+#include "core/Speakers/SpeakerTimeline.h"
 #include "core/json/ISO8601Date.h"
 
 namespace lumivane::testing {
@@ -216,6 +217,48 @@ TEST_F(EnhancementTest, ThePromptIsCountedInCharactersAndOnlyWhenItCanBeBuilt) {
     EXPECT_FALSE(model->enhancementPromptCharacterCount(saveMeeting("No words", clock.now()), std::nullopt));
     model->store.reset();
     EXPECT_FALSE(model->enhancementPromptCharacterCount(item, std::nullopt));
+}
+
+TEST_F(EnhancementTest, AnEarlyNoteStartsOnlyFromSpeechOfAMeetingThatNeedsNoDecisionFirst) {
+    makeReadyModel();
+    const auto speech = [](const Uuid& id, const std::string& text) {
+        return TranscriptDocument(id, {TranscriptSegment::make(0, 9'000, AudioChannel::microphone, std::nullopt, text)});
+    };
+    const std::string words = "we agreed to ship the new build on Friday morning";
+    struct Case {
+        std::string name;
+        bool autoNote;
+        std::string liveText;
+        std::function<void(const MeetingListItem&)> prepare;
+        bool exempt;
+        bool mayStart;
+    };
+    const auto nothing = [](const MeetingListItem&) {};
+    const std::vector<Case> cases{
+        {"speech, exempt from the short-recording rule", true, words, nothing, true, true},
+        {"the automatic AI note will not run", false, words, nothing, true, false},
+        {"only a non-speech label", true, "[music]", nothing, true, false},
+        {"held for the keep decision on disk", true, words,
+         [this](const MeetingListItem& item) {
+             auto record = library().loadMetadata(item.artifacts);
+             record.awaitingKeep = true;
+             library().save(record, item.artifacts);
+         },
+         true, false},
+        {"the meeting app named the speakers", true, words,
+         [this](const MeetingListItem& item) {
+             library().saveSpeakerTimeline(SpeakerTimeline(item.id(), {SpeakerSpan(0, 4'000, "Ana", "zoom")}).toJson(),
+                                           item.artifacts);
+         },
+         true, false},
+    };
+    for (const auto& c : cases) {
+        const auto item = finishedMeeting(c.name);
+        c.prepare(item);
+        if (c.exempt)
+            model->shortRecordingExemptIDs.insert(item.id());
+        EXPECT_EQ(model->mayStartEarlyNote(item, speech(item.id(), c.liveText), c.autoNote), c.mayStart) << c.name;
+    }
 }
 
 } // namespace
