@@ -492,5 +492,27 @@ TEST(RecordingRecordsTest, PauseSegmentNamesSkipEveryTakenFileOrChunkFolder) {
               0);
 }
 
+TEST_F(RecordingTest, AStartCancelsTheProcessingRunThatHoldsTheSlotAndWaitsForItsEnd) {
+    auto model = makeRecordingModel();
+    // A run of a meeting without a transcript yet: a recording may not run beside it.
+    const Uuid processed = Uuid::random();
+    model->processingMeetingID.set(processed);
+    const auto run = ModelTask::start(main, [this, model](std::shared_ptr<ModelTask> self) -> Task<> {
+        auto stopped = std::make_shared<MainEvent>(main);
+        std::stop_callback whenStopped(self->token(), [this, stopped] { main.post([stopped] { stopped->set(); }); });
+        co_await *stopped;
+        model->processingMeetingID.set(std::nullopt);
+    });
+    model->processingTask = run;
+    main.runPending();
+
+    await(model->beginRecording(request(MeetingCaptureMode::conversation, "Standup")));
+
+    EXPECT_TRUE(run->isCancelled());
+    EXPECT_TRUE(run->hasEnded());
+    EXPECT_EQ(model->phase().kind(), Case::recording);
+    EXPECT_FALSE(model->processingMeetingID()) << "the cancelled run let go of the slot";
+}
+
 } // namespace
 } // namespace lumivane::testing
