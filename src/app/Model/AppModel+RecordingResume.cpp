@@ -291,24 +291,8 @@ Task<> LumivaneAppModel::finishResumedCapture(CaptureResult result) {
         release();
         co_return;
     }
-    if (stoppedByQuiet) {
-        recordingCompanions->postMeetingSavedAfterQuiet(id, quietMinutes);
-        if (quietMinutes)
-            recordingCompanions->recordingEndedAfterSilence(id, *quietMinutes, selectedMeetingID());
-    }
-    if (database) {
-        auto* index = database.get();
-        try {
-            auto work2 = onRecordingWorker([index, record, typedNotes, id] {
-                index->upsertMeeting(record);
-                index->replaceRawNotes(typedNotes, id);
-            });
-            co_await work2;
-        } catch (const std::exception& error) {
-            postRecordingNotice(appText("Meeting saved; indexing is delayed"), error.what(),
-                                AppNotice::Kind::problem);
-        }
-    }
+    auto announcing = announceSavedAndIndex(id, record, typedNotes, stoppedByQuiet, quietMinutes);
+    co_await announcing;
     const bool automatic =
         services_.defaults->boolean("localTranscription.automaticallyTranscribeAfterCapture").value_or(true);
     if (automatic && transcriptionIsConfigured && transcriptionIsConfigured()) {

@@ -93,18 +93,7 @@ Task<> LumivaneAppModel::stopRecording() {
         }
     }
 
-    if (pendingResumeSegment && activeArtifacts) {
-        try {
-            mergeResumedSegment(*pendingResumeSegment, *activeArtifacts);
-        } catch (const std::exception& error) {
-            postRecordingNotice(appText("Could not merge the resumed audio"),
-                                appText("The most recent portion of this recording is saved separately and was not "
-                                        "lost, but could not be combined automatically.") +
-                                    " " + error.what(),
-                                AppNotice::Kind::problem);
-        }
-        pendingResumeSegment.reset();
-    }
+    mergePendingResumeSegment();
     auto step3 = finishCapture(*result);
     co_await step3;
 }
@@ -138,20 +127,46 @@ Task<> LumivaneAppModel::finishUnexpectedlyEndedCapture(CaptureResult result) {
         auto step6 = finishLivePart();
         co_await step6;
     }
-    if (pendingResumeSegment && activeArtifacts) {
-        try {
-            mergeResumedSegment(*pendingResumeSegment, *activeArtifacts);
-        } catch (const std::exception& error) {
-            postRecordingNotice(appText("Could not merge the resumed audio"),
-                                appText("The most recent portion of this recording is saved separately and was not "
-                                        "lost, but could not be combined automatically.") +
-                                    " " + error.what(),
-                                AppNotice::Kind::problem);
-        }
-        pendingResumeSegment.reset();
-    }
+    mergePendingResumeSegment();
     auto step7 = finishCapture(std::move(result));
     co_await step7;
+}
+
+void LumivaneAppModel::mergePendingResumeSegment() {
+    if (!pendingResumeSegment || !activeArtifacts)
+        return;
+    try {
+        mergeResumedSegment(*pendingResumeSegment, *activeArtifacts);
+    } catch (const std::exception& error) {
+        postRecordingNotice(appText("Could not merge the resumed audio"),
+                            appText("The most recent portion of this recording is saved separately and was not "
+                                    "lost, but could not be combined automatically.") +
+                                " " + error.what(),
+                            AppNotice::Kind::problem);
+    }
+    pendingResumeSegment.reset();
+}
+
+Task<> LumivaneAppModel::announceSavedAndIndex(Uuid id, MeetingMetadata record, std::vector<RawNote> typedNotes,
+                                               bool stoppedByQuiet, std::optional<std::int64_t> quietMinutes) {
+    const auto self = shared_from_this();
+    if (stoppedByQuiet) {
+        recordingCompanions->postMeetingSavedAfterQuiet(id, quietMinutes);
+        if (quietMinutes)
+            recordingCompanions->recordingEndedAfterSilence(id, *quietMinutes, selectedMeetingID());
+    }
+    if (!database)
+        co_return;
+    auto* index = database.get();
+    try {
+        auto indexing = onRecordingWorker([index, record, typedNotes, id] {
+            index->upsertMeeting(record);
+            index->replaceRawNotes(typedNotes, id);
+        });
+        co_await indexing;
+    } catch (const std::exception& error) {
+        postRecordingNotice(appText("Meeting saved; indexing is delayed"), error.what(), AppNotice::Kind::problem);
+    }
 }
 
 Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
@@ -244,25 +259,8 @@ Task<> LumivaneAppModel::finishCapture(CaptureResult result) {
         co_return;
     }
 
-    if (stoppedByQuiet) {
-        recordingCompanions->postMeetingSavedAfterQuiet(id, quietMinutes);
-        if (quietMinutes)
-            recordingCompanions->recordingEndedAfterSilence(id, *quietMinutes, selectedMeetingID());
-    }
-
-    if (database) {
-        auto* index = database.get();
-        try {
-            auto work2 = onRecordingWorker([index, captured, typedNotes, id] {
-                index->upsertMeeting(captured);
-                index->replaceRawNotes(typedNotes, id);
-            });
-            co_await work2;
-        } catch (const std::exception& error) {
-            postRecordingNotice(appText("Meeting saved; indexing is delayed"), error.what(),
-                                AppNotice::Kind::problem);
-        }
-    }
+    auto announcing = announceSavedAndIndex(id, captured, typedNotes, stoppedByQuiet, quietMinutes);
+    co_await announcing;
 
     const bool automatic =
         services_.defaults->boolean("localTranscription.automaticallyTranscribeAfterCapture").value_or(true);

@@ -397,6 +397,13 @@ public:
     // Records a stopped part of a saved meeting as the meeting's pending part.
     Task<> finishResumedCapture(CaptureResult result);
     void mergeResumedSegment(const ChannelFiles& segment, const MeetingArtifacts& artifacts);
+    // Merges the resumed part's pending segment into the active meeting's channel files; a failed merge
+    // leaves the segment's files beside them and says so.
+    void mergePendingResumeSegment();
+    // After a stopped recording or part is saved: tells of a stop by silence, then indexes the record and
+    // its typed notes (a failure only delays indexing, with a notice).
+    Task<> announceSavedAndIndex(Uuid id, MeetingMetadata record, std::vector<RawNote> typedNotes,
+                                 bool stoppedByQuiet, std::optional<std::int64_t> quietMinutes);
     void resetActiveSession();
     // The channel files of the part being recorded when a saved meeting is resumed or upgraded.
     using ResumeSegment = ChannelFiles;
